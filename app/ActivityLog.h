@@ -1,0 +1,24 @@
+#pragma once
+
+#include "devices/TVRDEV.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace skorvalin {
+
+// The system's own text for a status code; empty when the system has none.
+QString SystemErrorText(StatusCode code);
+
+// "<prefix>success!", or "<prefix>ERROR <code>: <system text>".
+QString ResultLine(QStringView prefix, StatusCode status);
+
+// Outcome reports, and the run-wide record of the first failure.
+struct ActivityRecord {
+    StatusCode FirstError = 0;  // the first failure of the run, kept for good
+
+    // The log line for an outcome; a failure is recorded if it is the first.
+    QString ReportResult(QStringView prefix, StatusCode status);
+};
+
+}  // namespace skorvalin

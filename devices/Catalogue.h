@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace skorvalin {
+
+class IniFile;
+
+inline constexpr char kCatalogueFileName[] = "Skorvalin PID.ini";
+
+// One known product of the catalogue.
+struct TKnownPIDData {
+    std::int32_t PID = 0;
+    QString Name;             // never empty
+    QString Firmware;         // FirmDef, or FirmOpt when FirmDef is empty
+    bool DefaultFirmware = false;  // true exactly when FirmDef was given
+};
+
+// The accepted product sections, in file order. A missing or unreadable file
+// gives an empty catalogue; a bad section is skipped without a message.
+std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);
+std::vector<TKnownPIDData> ReadKnownPIDs(const IniFile& file);
+
+// The catalogue beside the running executable.
+std::filesystem::path CataloguePath();
+
+// The folder of the running executable, with symbolic links resolved, so that
+// a link to the program finds the files beside the program itself.
+std::filesystem::path ExecutableDirectory();
+
+// Text of an 8-bit file as shown: UTF-8 when all of it is valid UTF-8,
+// Windows-1252 otherwise, so that names saved on Windows show correctly.
+class DisplayDecoder {
+public:
+    QString operator()(std::string_view raw);
+
+private:
+    QStringDecoder Windows1252{"windows-1252", QStringDecoder::Flag::Stateless};
+};
+
+}  // namespace skorvalin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace skorvalin {
+
+// How an INI file's text was stored on disk.
+enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
+
+struct IniSection {
+    std::string Name;            // trimmed; never empty
+    std::size_t BodyBegin = 0;   // end of the header line, before its line break
+    std::size_t BodyEnd = 0;     // start of the next header line, or the end of the text
+};
+
+struct IniKey {
+    std::string_view Name;   // trimmed
+    std::string_view Value;  // trimmed, one pair of enclosing quotes removed
+    std::size_t ValueBegin = 0;  // span of the trimmed value in Text(), quotes included
+    std::size_t ValueEnd = 0;
+};
+
+// An INI file read the way the Windows profile service reads one, with the
+// service's data-losing limits removed. Reading never fails and is linear in
+// the file's size: a file that cannot be read simply has no sections. Keys are
+// not stored; they are scanned from a section's lines when asked for, which
+// keeps memory small for files with millions of lines.
+class IniFile {
+public:
+    static IniFile Parse(std::string bytes);
+    static IniFile Load(const std::filesystem::path& path);
+
+    IniEncoding Encoding() const { return StoredEncoding; }
+
+    // The text every offset refers to: the file without its byte-order mark,
+    // converted to UTF-8 when it was stored as UTF-16LE.
+    const std::string& Text() const { return FileText; }
+
+    // Every listed section in file order, duplicates included.
+    const std::vector<IniSection>& Sections() const { return AllSections; }
+
+    // Each listing of a name reads the first section of that name.
+    const IniSection* FindSection(std::string_view name) const;
+    std::size_t FirstIndexOf(std::size_t sectionIndex) const { return FirstOfName[sectionIndex]; }
+
+    // The first key of that name in the section, without regard to ASCII case.
+    std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
+
+    template <class Visit>
+    void ForEachKey(const IniSection& section, Visit&& visit) const
+    {
+        std::size_t pos = section.BodyBegin;
+        while (auto key = NextKey(pos, section.BodyEnd))
+            visit(*key);
+    }
+
+private:
+    std::optional<IniKey> NextKey(std::size_t& pos, std::size_t end) const;
+    void Index();
+
+    IniEncoding StoredEncoding = IniEncoding::EightBit;
+    std::string FileText;
+    std::vector<IniSection> AllSections;
+    std::vector<std::size_t> FirstOfName;
+    std::unordered_map<std::string, std::size_t> FirstByName;  // ASCII-lowercased name
+};
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace skorvalin

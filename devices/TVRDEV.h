@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace skorvalin {
+
+// 0 is success; anything else is the platform's own error code (an errno
+// value on Linux), whose text comes from the system's message table.
+using StatusCode = std::uint32_t;
+
+inline constexpr int kMaxDevices = 32;
+
+// The device library: everything the program knows of the devices goes
+// through these six operations, whichever backend answers them.
+class DeviceLibrary {
+public:
+    virtual ~DeviceLibrary() = default;
+
+    // Bit i is set exactly when a device is attached as device index i.
+    virtual std::uint32_t GetDevices() = 0;
+
+    // Writes the product ID. When textSize and text are given, text receives
+    // a description of the device, cut to *textSize characters and always
+    // terminated. The last two arguments are reserved and always null.
+    virtual StatusCode QueryDeviceInfo(int deviceIndex, std::uint32_t* productId,
+                                       std::uint32_t* textSize, char* text,
+                                       void* reserved1, void* reserved2) = 0;
+
+    // Forgets every device found, so that the next queries find the devices attached now.
+    virtual StatusCode ClearDevices() = 0;
+
+    virtual StatusCode GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialNumber) = 0;
+
+    // Vendor control request, device to host; *dataSize is the buffer's size
+    // on entry and the bytes read on return.
+    virtual StatusCode GenericVendorRead(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                         std::uint16_t index, std::uint32_t* dataSize,
+                                         std::uint8_t* data) = 0;
+
+    // Vendor control request, host to device.
+    virtual StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                          std::uint16_t index, std::uint32_t dataSize,
+                                          const std::uint8_t* data) = 0;
+};
+
+// The backend is the library's own choice: the simulated bus when the
+// environment variable TVRDEV_SIMULATE names a device file, real USB otherwise.
+std::unique_ptr<DeviceLibrary> OpenDeviceLibrary();
+
+}  // namespace skorvalin

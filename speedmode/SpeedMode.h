@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SpeedModeProtocol.h"
+#include "app/ActivityLog.h"
+#include "devices/TVRDEV.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace skorvalin {
+
+inline constexpr char kLoadFailedCaption[] = "Load Failed";
+inline constexpr char kLoadFailedText[] =
+    "An error occurred while uploading the serial number. Please restart this program and try "
+    "again, and if that doesn't work, contact the Software department.";
+
+struct SpeedModeReading {
+    StatusCode Status = 0;
+    std::uint8_t SpeedMode = 0;  // meaningful only when Status is 0
+};
+
+struct SpeedButtons {
+    bool ShowFull = true;
+    bool ShowNormal = true;
+};
+
+enum class SpeedModeMeaning { FullSpeedOnly, NormalOperation, Other };
+
+SpeedModeReading ReadSpeedMode(DeviceLibrary& library, int deviceIndex);
+StatusCode WriteSpeedMode(DeviceLibrary& library, int deviceIndex, std::uint8_t speedMode);
+
+SpeedModeMeaning MeaningOf(std::uint8_t speedMode);
+
+// Each button is offered unless the device already holds its byte. After a
+// failed read the byte is unknown, so both are offered.
+SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading);
+
+// A speed button's tag carries the byte it writes.
+inline std::uint8_t SpeedModeOfTag(int tag) { return std::uint8_t(tag & 0xFF); }
+
+// What a click on a speed button leads to, for the window to carry out in order:
+// the log lines, then either the "Load Failed" box or a read-back at the next idle moment.
+struct SpeedModeChange {
+    std::vector<QString> LogLines;
+    bool ShowLoadFailed = false;
+    bool AttachRefresh = false;
+};
+
+SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, ActivityRecord& record);
+
+}  // namespace skorvalin

@@ -1,0 +1,82 @@
+#include "devices/Catalogue.h"
+#include "devices/IniReader.h"
+#include "support/CaseName.h"
+#include "support/QtPrinters.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using skorvalin::IniFile;
+using skorvalin::TKnownPIDData;
+
+namespace {
+
+std::vector<TKnownPIDData> Read(const std::string& bytes)
+{
+    return skorvalin::ReadKnownPIDs(IniFile::Parse(bytes));
+}
+
+// "PID:Name:Firmware:DefaultFirmware" per entry, for compact expectations.
+std::string Describe(const std::vector<TKnownPIDData>& known)
+{
+    std::string text;
+    for (const auto& product : known)
+        text += (text.empty() ? "" : " | ") + QString::number(product.PID, 16).toStdString() + ":"
+                + product.Name.toStdString() + ":" + product.Firmware.toStdString() + ":"
+                + (product.DefaultFirmware ? "default" : "optional");
+    return text;
+}
+
+struct CatalogueCase {
+    const char* What;
+    std::string Bytes;
+    std::string Entries;
+};
+
+class Catalogue : public ::testing::TestWithParam<CatalogueCase> {};
+
+TEST_P(Catalogue, AcceptsOnlyNamedProductSections)
+{
+    EXPECT_EQ(Describe(Read(GetParam().Bytes)), GetParam().Entries) << GetParam().What;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
+    CatalogueCase{"upper and lower case hex", "[0A1b]\nNom=X\n[FFFF]\nNom=Y", "a1b:X::optional | ffff:Y::optional"},
+    CatalogueCase{"not four hex digits", "[General]\nNom=G\n[123]\nNom=3\n[12345]\nNom=5\n[12G4]\nNom=H\n[0x12]\nNom=P", ""},
+    CatalogueCase{"FirmDef given", "[1234]\nNom=A\nFirmDef=d.hex\nFirmOpt=o.hex", "1234:A:d.hex:default"},
+    CatalogueCase{"empty FirmDef falls back to FirmOpt", "[1234]\nNom=A\nFirmDef=\nFirmOpt=o.hex", "1234:A:o.hex:optional"},
+    CatalogueCase{"neither firmware key", "[1234]\nNom=A", "1234:A::optional"},
+    CatalogueCase{"no Nom, or an empty one", "[1234]\nFirmDef=d\n[1235]\nNom=\n[1236]\nNom=\"\"", ""},
+    CatalogueCase{"keys match without case", "[1234]\nnOM=A\nfirmdef=d", "1234:A:d:default"},
+    CatalogueCase{"bit 15 twins both kept, in file order", "[9234]\nNom=High\n[1234]\nNom=Low",
+                  "9234:High::optional | 1234:Low::optional"},
+    CatalogueCase{"a duplicate reads the first section of its name", "[1234]\nNom=First\n[1234]\nNom=Second",
+                  "1234:First::optional | 1234:First::optional"},
+    CatalogueCase{"a bad section between good ones", "[1111]\nNom=A\n[zzzz]\nNom=B\n[2222]\nNom=C",
+                  "1111:A::optional | 2222:C::optional"},
+    CatalogueCase{"UTF-8 name", "[1234]\nNom=Caf\xC3\xA9", "1234:Caf\xC3\xA9::optional"},
+    CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"}), skorvalin::test::CaseName());
+
+TEST(CatalogueFile, MissingFileGivesEmptyCatalogue)
+{
+    skorvalin::test::TestFolder folder;
+    EXPECT_TRUE(skorvalin::LoadKnownPIDs(folder.Path(skorvalin::kCatalogueFileName)).empty());
+}
+
+TEST(CatalogueFile, ReadsUtf16LeCatalogue)
+{
+    skorvalin::test::TestFolder folder;
+    const auto path = folder.Write(skorvalin::kCatalogueFileName,
+                                   skorvalin::test::Utf16LeFile("[1234]\r\nNom=Zo\xC3\xAB\r\n"));
+    EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), "1234:Zo\xC3\xAB::optional");
+}
+
+TEST(CatalogueFile, IsLookedForBesideTheExecutable)
+{
+    EXPECT_EQ(skorvalin::CataloguePath().filename(), "Skorvalin PID.ini");
+    EXPECT_TRUE(std::filesystem::exists(skorvalin::ExecutableDirectory() / "core_tests"));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "devices/DeviceList.h"
+#include "devices/IniReader.h"
+#include "devices/SimulatedBus.h"
+#include "support/CaseName.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingLibrary.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace skorvalin;
+
+namespace {
+
+std::vector<TKnownPIDData> Known(const std::string& catalogue)
+{
+    return ReadKnownPIDs(IniFile::Parse(catalogue));
+}
+
+struct LineCase {
+    const char* What;
+    std::string Catalogue;
+    std::string Device;  // the lines of [Device N] for N = 2
+    std::string Line;
+};
+
+class DeviceLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DeviceLine, IsBuiltFromCatalogueAndDevice)
+{
+    const auto& c = GetParam();
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 2]\n" + c.Device));
+    const auto listed = DetectDevices(bus, Known(c.Catalogue));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Line.toStdString(), c.Line) << c.What;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DeviceLine, ::testing::Values(
+    LineCase{"product with its serial", "[1234]\nNom=Bridge", "ProductID=0x1234\nSerialNumber=0x0123456789ABCDEF",
+             "Bridge (Device #2/SN: 0123 4567 89AB CDEF)"},
+    LineCase{"serial with leading zeros", "[1234]\nNom=Bridge", "ProductID=0x1234\nSerialNumber=0xAB",
+             "Bridge (Device #2/SN: 0000 0000 0000 00AB)"},
+    LineCase{"failed serial query", "[1234]\nNom=Bridge", "ProductID=0x1234\nFailSerialNumber=5",
+             "Bridge (Device #2/SN: <error>)"},
+    LineCase{"blank device", "", "ProductID=0x8613", "Blank Device (Device #2)"},
+    LineCase{"blank only in all 32 bits", "", "ProductID=0x18613", "Unknown PID [18613] (Device #2)"},
+    LineCase{"catalogue names a blank device", "[8613]\nNom=Fresh", "ProductID=0x8613\nSerialNumber=1",
+             "Fresh (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"unknown PID padded to four digits", "[1234]\nNom=Bridge", "ProductID=0x12",
+             "Unknown PID [0012] (Device #2)"},
+    LineCase{"unknown PID with more digits", "", "ProductID=0xABCDEF01", "Unknown PID [ABCDEF01] (Device #2)"},
+    LineCase{"bit 15 takes no part", "[1234]\nNom=Bridge", "ProductID=0x9234\nSerialNumber=1",
+             "Bridge (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"bits above 15 take no part", "[1234]\nNom=Bridge", "ProductID=0x51234\nSerialNumber=1",
+             "Bridge (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"any of bits 0 to 14 differing", "[1234]\nNom=Bridge", "ProductID=0x1634",
+             "Unknown PID [1634] (Device #2)"},
+    LineCase{"the later of two matching sections wins", "[1234]\nNom=Low\n[9234]\nNom=High",
+             "ProductID=0x1234\nSerialNumber=1", "High (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"a name is shown as it stands", "[1234]\nNom=<b>%2 &amp;</b>", "ProductID=0x1234\nSerialNumber=1",
+             "<b>%2 &amp;</b> (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"failed product query lists an unknown product", "[0000]\nNom=Zero",
+             "ProductID=0x1234\nFailQueryDeviceInfo=5", "Unknown PID [0000] (Device #2)"}), skorvalin::test::CaseName());
+
+TEST(SerialText, FailedQueryShowsError)
+{
+    EXPECT_EQ(SerialText(std::nullopt), "<error>");
+    EXPECT_EQ(ProductLine("Bridge", 2, std::nullopt), "Bridge (Device #2/SN: <error>)");
+}
+
+TEST(Discovery, QueriesDevicesInRisingIndexOneAtATime)
+{
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 3]\nProductID=0x1234\nSerialNumber=3\n"
+                                             "[Device 1]\nProductID=0x1234\nSerialNumber=1\n"
+                                             "[Device 30]\nProductID=0x0042\n"));
+    test::RecordingLibrary library(bus);
+    const auto listed = DetectDevices(library, Known("[1234]\nNom=Bridge"));
+
+    EXPECT_EQ(library.Calls, (std::vector<std::string>{
+                                 "GetDevices", "QueryDeviceInfo(1)", "GetDeviceSerialNumber(1)",
+                                 "QueryDeviceInfo(3)", "GetDeviceSerialNumber(3)", "QueryDeviceInfo(30)"}));
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].Entry.DeviceIndex, 1);
+    EXPECT_EQ(listed[1].Entry.DeviceIndex, 3);
+    EXPECT_EQ(listed[2].Entry.DeviceIndex, 30);
+    EXPECT_EQ(listed[2].Entry.PID, 0x42u);
+}
+
+TEST(Discovery, FailedQueryNeverShowsThePreviousProduct)
+{
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=1\n"
+                                             "[Device 1]\nProductID=0x1234\nFailQueryDeviceInfo=19\n"));
+    const auto listed = DetectDevices(bus, Known("[1234]\nNom=Bridge"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].Line, "Unknown PID [0000] (Device #1)");
+    EXPECT_EQ(listed[1].Entry.PID, 0u);
+}
+
+TEST(Discovery, RedetectionForgetsThenQueriesEveryIndex)
+{
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 0]\nProductID=1\n"));
+    test::RecordingLibrary library(bus);
+    ForgetDevices(library);
+    ASSERT_EQ(library.Calls.size(), 33u);
+    EXPECT_EQ(library.Calls.front(), "ClearDevices");
+    EXPECT_EQ(library.Calls[1], "QueryDeviceInfo(0,text)");
+    EXPECT_EQ(library.Calls.back(), "QueryDeviceInfo(31,text)");
+}
+
+}  // namespace

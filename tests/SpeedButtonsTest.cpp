@@ -1,0 +1,161 @@
+#include "speedmode/SpeedMode.h"
+#include "support/CaseName.h"
+#include "support/WindowFixture.h"
+
+#include <QTest>
+
+#include <cerrno>
+
+using namespace skorvalin;
+using skorvalin::test::WindowFixture;
+
+namespace {
+
+class SpeedButtonsWindow : public WindowFixture {
+protected:
+    bool FullShown() const { return Button("SetFULLButton")->isVisible(); }
+    bool NormalShown() const { return Button("SetNormalButton")->isVisible(); }
+    std::uint8_t ByteInDevice(int deviceIndex) const
+    {
+        SimulatedBus fresh(Folder.Path("devices.ini"));
+        return ReadSpeedMode(fresh, deviceIndex).SpeedMode;
+    }
+};
+
+struct StartCase {
+    const char* What;
+    const char* Device;
+    bool FullShown;
+    bool NormalShown;
+};
+
+class StartUpRead : public SpeedButtonsWindow, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartUpRead, ReadsLineZeroOnceWhenIdleAndOffersTheOtherBytes)
+{
+    Open(std::string("[Device 5]\nProductID=0x1234\nSerialNumber=1\n") + "[Device 2]\nProductID=0x0042\n"
+         + GetParam().Device);
+    EXPECT_TRUE(FullShown() && NormalShown());  // nothing is read before the first idle moment
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(2,A2,7,0,1)"});
+    EXPECT_EQ(FullShown(), GetParam().FullShown) << GetParam().What;
+    EXPECT_EQ(NormalShown(), GetParam().NormalShown) << GetParam().What;
+    EXPECT_FALSE(Form->IsRefreshAttached());
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, StartUpRead, ::testing::Values(
+    StartCase{"full speed only", "SpeedMode=0x80\n", false, true},
+    StartCase{"normal operation", "SpeedMode=0x00\n", true, false},
+    StartCase{"another byte", "SpeedMode=0x42\n", true, true},
+    StartCase{"failed read", "SpeedMode=0x80\nFailRead=5\n", true, true}), skorvalin::test::CaseName());
+
+TEST_F(SpeedButtonsWindow, WithoutADeviceTheRefreshWaitsForRedetection)
+{
+    Open("");
+    RunUntilIdle();
+    EXPECT_TRUE(Library->CallsTo("GenericVendorRead").empty());
+    EXPECT_TRUE(Form->IsRefreshAttached());
+    EXPECT_TRUE(FullShown() && NormalShown());
+
+    Folder.Write("devices.ini", "[Device 3]\nProductID=1\nSpeedMode=0x80\n");
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    RunUntilIdle();
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(3,A2,7,0,1)"});
+    EXPECT_FALSE(FullShown());
+    EXPECT_TRUE(NormalShown());
+}
+
+TEST_F(SpeedButtonsWindow, SelectingAnotherLineReadsNothing)
+{
+    Open("[Device 0]\nProductID=1\nSpeedMode=0x80\n[Device 1]\nProductID=1\nSpeedMode=0x00\n");
+    RunUntilIdle();
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);
+    EXPECT_FALSE(FullShown());
+    EXPECT_TRUE(NormalShown());
+}
+
+TEST_F(SpeedButtonsWindow, SuccessfulClickWritesLogsAndTheButtonsFollow)
+{
+    Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\nSpeedMode=0x00\n");
+    RunUntilIdle();
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!"}));
+    EXPECT_EQ(ByteInDevice(0), 0x80);
+    EXPECT_TRUE(Boxes.empty());
+    RunUntilIdle();
+    EXPECT_FALSE(FullShown());
+    EXPECT_TRUE(NormalShown());
+
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    RunUntilIdle();
+    EXPECT_EQ(ByteInDevice(0), 0x00);
+    EXPECT_TRUE(FullShown());
+    EXPECT_FALSE(NormalShown());
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 3u);
+}
+
+TEST_F(SpeedButtonsWindow, FailedWriteThenSuccessShowsTwoBoxesAndKeepsTheFirstCode)
+{
+    Open("[Device 0]\nProductID=1\nSpeedMode=0x00\nFailWrite=5\n"
+         "[Device 1]\nProductID=1\nSpeedMode=0x00\n");
+    RunUntilIdle();
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    List("UnloadedList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    RunUntilIdle();
+
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: ERROR 5: Input/output error",
+                                             "Writing Configuration: success!"}));
+    ASSERT_EQ(Boxes.size(), 2u);
+    for (const MessageBoxRequest& box : Boxes) {
+        EXPECT_EQ(box.Caption, "Load Failed");
+        EXPECT_EQ(box.Text, kLoadFailedText);
+        EXPECT_EQ(box.Icon, QMessageBox::Warning);
+        EXPECT_EQ(box.Buttons, QMessageBox::Ok);
+    }
+    EXPECT_EQ(Form->FirstError(), StatusCode(EIO));
+    EXPECT_EQ(ByteInDevice(1), 0x80);
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);  // no read-back after a failure
+    EXPECT_TRUE(FullShown());
+}
+
+TEST_F(SpeedButtonsWindow, LaterFailuresShowTheirOwnCodes)
+{
+    Open("[Device 0]\nProductID=1\nFailWrite=4294967295\n[Device 1]\nProductID=1\nFailWrite=19\n");
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    List("UnloadedList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: ERROR 4294967295: ",
+                                             "Writing Configuration: ERROR 19: No such device"}));
+    EXPECT_EQ(Form->FirstError(), 4294967295u);
+}
+
+TEST_F(SpeedButtonsWindow, WritesReachTheDeviceOfTheSelectedLineAcrossGaps)
+{
+    Open("[Device 2]\nProductID=0x8613\nSpeedMode=0\n[Device 5]\nProductID=0x0042\nSpeedMode=0\n");
+    RunUntilIdle();
+    List("UnloadedList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    List("UnloadedList")->setCurrentRow(0);
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    EXPECT_EQ(Library->CallsTo("GenericVendorWrite"),
+              (std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])", "GenericVendorWrite(2,A2,7,0,[0])"}));
+    EXPECT_EQ(ByteInDevice(5), 0x80);
+}
+
+TEST_F(SpeedButtonsWindow, NewestLogLineIsAlwaysSelected)
+{
+    Open("[Device 0]\nProductID=1\n[Device 1]\nProductID=1\nFailWrite=5\n");
+    for (int click = 0; click < 6; ++click) {
+        List("UnloadedList")->setCurrentRow(click % 2);
+        QTest::mouseClick(Button(click % 3 ? "SetFULLButton" : "SetNormalButton"), Qt::LeftButton);
+        EXPECT_EQ(List("LogList")->currentRow(), List("LogList")->count() - 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace skorvalin::test {
+
+// A private folder for one test's files, removed afterwards.
+class TestFolder {
+public:
+    std::filesystem::path Path(std::string_view name) const
+    {
+        return std::filesystem::path(Folder.path().toStdString()) / name;
+    }
+
+    std::filesystem::path Write(std::string_view name, std::string_view bytes) const;
+    std::string Read(std::string_view name) const;
+
+private:
+    QTemporaryDir Folder;
+};
+
+// UTF-16LE bytes, with the byte-order mark, of ASCII or UTF-8 text.
+std::string Utf16LeFile(std::string_view utf8);
+
+}  // namespace skorvalin::test

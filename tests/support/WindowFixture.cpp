@@ -1,0 +1,58 @@
+#include "WindowFixture.h"
+
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+namespace skorvalin::test {
+
+void WindowFixture::Open(const std::string& devices, std::optional<std::string> catalogue)
+{
+    const auto cataloguePath = catalogue ? Folder.Write("Skorvalin PID.ini", *catalogue)
+                                         : Folder.Path("Skorvalin PID.ini");
+    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices));
+    Library = std::make_unique<RecordingLibrary>(*Bus);
+    Form = std::make_unique<TMainForm>(*Library, cataloguePath);
+    Form->SetMessageBoxSeam([this](QWidget*, const MessageBoxRequest& request) { Boxes.push_back(request); });
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+}
+
+void WindowFixture::TearDown()
+{
+    Form.reset();
+}
+
+void WindowFixture::RunUntilIdle()
+{
+    // Only a loop that may wait tells the dispatcher it is about to block;
+    // processEvents() and QTest::qWait() never do.
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QListWidget* WindowFixture::List(const char* name) const
+{
+    auto* list = Form->findChild<QListWidget*>(QLatin1String(name));
+    EXPECT_TRUE(list) << name;
+    return list;
+}
+
+QPushButton* WindowFixture::Button(const char* name) const
+{
+    auto* button = Form->findChild<QPushButton*>(QLatin1String(name));
+    EXPECT_TRUE(button) << name;
+    return button;
+}
+
+QStringList WindowFixture::Lines(const char* listName) const
+{
+    QStringList lines;
+    const QListWidget* list = List(listName);
+    for (int row = 0; row < list->count(); ++row)
+        lines << list->item(row)->text();
+    return lines;
+}
+
+}  // namespace skorvalin::test

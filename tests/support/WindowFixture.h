@@ -1,0 +1,47 @@
+#pragma once
+
+#include "QtPrinters.h"
+#include "RecordingLibrary.h"
+#include "TestFiles.h"
+#include "app/MainUnit.h"
+#include "app/MessageBox.h"
+#include "devices/SimulatedBus.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace skorvalin::test {
+
+inline constexpr char kTestCatalogue[] = "[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n";
+
+// A main window over a simulated bus, with its message boxes caught instead of shown.
+class WindowFixture : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Opens the window on a device file, with the catalogue, if any, beside it.
+    void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
+
+    // Lets the event loop run until it is about to wait, where the idle-time refresh runs.
+    void RunUntilIdle();
+
+    QListWidget* List(const char* name) const;
+    QPushButton* Button(const char* name) const;
+    QStringList Lines(const char* listName) const;
+
+    TestFolder Folder;
+    std::unique_ptr<SimulatedBus> Bus;
+    std::unique_ptr<RecordingLibrary> Library;
+    std::unique_ptr<TMainForm> Form;
+    std::vector<MessageBoxRequest> Boxes;
+};
+
+}  // namespace skorvalin::test
