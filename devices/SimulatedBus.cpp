@@ -117,6 +117,22 @@ SimulatedBus::SimulatedBus(std::filesystem::path deviceFile) : DeviceFile(std::m
     Load();
 }
 
+DeviceFileContents ReadDeviceFile(std::string bytes)
+{
+    const IniFile file = IniFile::Parse(std::move(bytes));
+    const auto sections = DeviceSections(file);
+    DeviceFileContents contents;
+    for (int index = 0; index < kMaxDevices; ++index) {
+        if (sections[index] == kNoSection)
+            continue;
+        std::string problem;
+        contents.Devices[index] = ReadDevice(file, file.Sections()[sections[index]], problem);
+        if (!contents.Devices[index] && contents.Ignored++ == 0)
+            contents.FirstProblem = std::move(problem);
+    }
+    return contents;
+}
+
 void SimulatedBus::Load()
 {
     Slots = {};
@@ -126,24 +142,11 @@ void SimulatedBus::Load()
                   << "\": " << std::strerror(error) << "; no devices are attached.\n";
         return;
     }
-    const IniFile file = IniFile::Parse(std::move(bytes));
-    const auto sections = DeviceSections(file);
-    std::size_t ignored = 0;
-    std::string firstProblem;
-    for (int index = 0; index < kMaxDevices; ++index) {
-        if (sections[index] == kNoSection)
-            continue;
-        std::string problem;
-        Slots[index] = ReadDevice(file, file.Sections()[sections[index]], problem);
-        if (!Slots[index]) {
-            ++ignored;
-            if (firstProblem.empty())
-                firstProblem = problem;
-        }
-    }
-    if (ignored > 0)
-        std::cerr << "TVRDEV: " << DeviceFile.string() << ": " << ignored
-                  << " device section(s) ignored, the first for " << firstProblem << ".\n";
+    const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
+    Slots = contents.Devices;
+    if (contents.Ignored > 0)
+        std::cerr << "TVRDEV: " << DeviceFile.string() << ": " << contents.Ignored
+                  << " device section(s) ignored, the first for " << contents.FirstProblem << ".\n";
 }
 
 SimulatedBus::Device* SimulatedBus::Find(int deviceIndex)

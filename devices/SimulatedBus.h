@@ -57,6 +57,17 @@ private:
     std::array<std::optional<Device>, kMaxDevices> Slots;
 };
 
+// What a device file describes. A device section with a bad value is
+// skipped; `Ignored` counts those and `FirstProblem` names the first.
+struct DeviceFileContents {
+    std::array<std::optional<SimulatedBus::Device>, kMaxDevices> Devices;
+    std::size_t Ignored = 0;
+    std::string FirstProblem;
+};
+
+// Never fails: bytes that hold no device section describe an empty bus.
+DeviceFileContents ReadDeviceFile(std::string bytes);
+
 // The first section naming each device index; shared by loading and saving so
 // that both always agree on which section is a device's.
 std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file);
