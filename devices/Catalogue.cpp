@@ -59,7 +59,7 @@ std::optional<TKnownPIDData> ReadProduct(const IniFile& file, const IniSection& 
 QString DisplayDecoder::operator()(std::string_view raw)
 {
     if (QUtf8StringView(raw.data(), qsizetype(raw.size())).isValidUtf8())
-        return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        return Utf8.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
     return Windows1252.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
 }
 

@@ -41,6 +41,9 @@ public:
     QString operator()(std::string_view raw);
 
 private:
+    // A byte-order mark inside a name is a character of the name: Qt would
+    // otherwise drop it, and a name of nothing else would show as empty.
+    QStringDecoder Utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
     QStringDecoder Windows1252{"windows-1252", QStringDecoder::Flag::Stateless};
 };
 

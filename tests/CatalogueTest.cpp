@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
     CatalogueCase{"a bad section between good ones", "[1111]\nNom=A\n[zzzz]\nNom=B\n[2222]\nNom=C",
                   "1111:A::optional | 2222:C::optional"},
     CatalogueCase{"UTF-8 name", "[1234]\nNom=Caf\xC3\xA9", "1234:Caf\xC3\xA9::optional"},
+    CatalogueCase{"a byte-order mark is part of the name", "[1234]\nNom=\xEF\xBB\xBF\n[1235]\nNom=\xEF\xBB\xBFX",
+                  "1234:\xEF\xBB\xBF::optional | 1235:\xEF\xBB\xBFX::optional"},
     CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"}), skorvalin::test::CaseName());
 
 TEST(CatalogueFile, MissingFileGivesEmptyCatalogue)
