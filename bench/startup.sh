@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Start-up of the program against a bare Qt Widgets window, in one run:
+# the program opens its main window on 32 simulated devices and a
+# 10,000-product catalogue and stops at its first idle-time read; the bare
+# window opens and stops when its event loop first runs out of work. Both
+# run offscreen. Usage: bench/startup.sh [BUILD_FOLDER] [RUNS]
+# (default build/bench and 40 runs), after building the bench preset.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$root/build/bench}/bin
+runs=${2:-40}
+for program in startup_probe bare_window bench_inputs; do
+    [ -x "$bin/$program" ] || { echo "$bin/$program is missing: build the bench preset first." >&2; exit 1; }
+done
+command -v hyperfine > /dev/null || { echo "hyperfine is missing: tools/install-deps bench" >&2; exit 1; }
+
+# The program looks for its catalogue beside itself, so the probe runs from
+# a folder of its own, beside the generated catalogue.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$bin/startup_probe" "$bin/bare_window" "$work/"
+"$bin/bench_inputs" "$work"
+
+export QT_QPA_PLATFORM=offscreen
+export TVRDEV_SIMULATE="$work/devices.ini"
+hyperfine --shell=none --warmup 5 --runs "$runs" \
+    --command-name "bare window" "$work/bare_window" \
+    --command-name "Skorvalin start-up" "$work/startup_probe"

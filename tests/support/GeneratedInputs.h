@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Catalogues, device files and hostile files made on the spot, for the tests
+// and the benchmarks; large inputs are never kept in the repository.
+
+namespace skorvalin::test {
+
+// A catalogue of `sections` product sections, each with "Nom", "FirmDef" and
+// "FirmOpt". Section N is named by CatalogueProductId(N); the names run
+// through all 65,536 product IDs and start over, so larger catalogues repeat them.
+std::string CatalogueText(int sections);
+std::uint32_t CatalogueProductId(int section);
+
+// A device at every one of the 32 device indexes, each with a serial number,
+// whose products are spread over the first `catalogueSections` sections of CatalogueText.
+std::string DeviceFileText(int catalogueSections);
+
+// A file meant to upset a reader, built around one valid section (text from
+// its "[name]" line on): the section stays the one that a reader finds by its name.
+struct HostileInput {
+    const char* What;
+    std::string (*Make)(std::string_view validSection);
+};
+
+const std::vector<HostileInput>& HostileInputs();
+
+}  // namespace skorvalin::test
