@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <string>
 
 using namespace skorvalin;
@@ -23,13 +25,20 @@ void CountPeakMemory(benchmark::State& state, std::size_t inputBytes, const std:
         state.counters["PeakBytesPerByte"] = double(growth) / double(inputBytes);
 }
 
-void CatalogueLoad(benchmark::State& state)
+// `firstLoad` gives all freed memory back to the system before each load, so
+// that every load pays for fresh pages as the program's one load at start-up does.
+void LoadCatalogue(benchmark::State& state, bool firstLoad)
 {
     const int sections = int(state.range(0));
     const std::string text = test::CatalogueText(sections);
     const test::TestFolder folder;
     const auto path = folder.Write(kCatalogueFileName, text);
     for (auto _ : state) {
+        if (firstLoad) {
+            state.PauseTiming();
+            malloc_trim(0);
+            state.ResumeTiming();
+        }
         auto known = LoadKnownPIDs(path);
         benchmark::DoNotOptimize(known.data());
     }
@@ -37,7 +46,12 @@ void CatalogueLoad(benchmark::State& state)
     state.SetComplexityN(sections);
     CountPeakMemory(state, text.size(), [&] { benchmark::DoNotOptimize(LoadKnownPIDs(path).data()); });
 }
+
+void CatalogueLoad(benchmark::State& state) { LoadCatalogue(state, false); }
+void CatalogueFirstLoad(benchmark::State& state) { LoadCatalogue(state, true); }
 BENCHMARK(CatalogueLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(CatalogueFirstLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // Both halves of a start-up's discovery: 32 devices against a 10,000-product catalogue.

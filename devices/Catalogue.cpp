@@ -4,6 +4,8 @@
 
 #include <QUtf8StringView>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace skorvalin {
@@ -60,22 +62,36 @@ QString DisplayDecoder::operator()(std::string_view raw)
 {
     if (QUtf8StringView(raw.data(), qsizetype(raw.size())).isValidUtf8())
         return Utf8.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
-    return Windows1252.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    if (!Windows1252)
+        Windows1252.emplace("windows-1252", QStringDecoder::Flag::Stateless);
+    return Windows1252->decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
 }
 
 std::vector<TKnownPIDData> ReadKnownPIDs(const IniFile& file)
 {
-    // Every listing of a name reads the first section of that name; reading
-    // each first section once keeps files with many duplicates linear.
-    std::vector<std::optional<std::optional<TKnownPIDData>>> read(file.Sections().size());
-    DisplayDecoder decode;
+    const auto& sections = file.Sections();
+    // Every listing of a name reads the first section of that name. Each first
+    // section is read once, and a later listing shares the product read then,
+    // which keeps files with many duplicates linear and small.
+    constexpr std::size_t kNotRead = SIZE_MAX;
+    constexpr std::size_t kRejected = SIZE_MAX - 1;
+    std::vector<std::size_t> productOfSection(sections.size(), kNotRead);
     std::vector<TKnownPIDData> known;
-    for (std::size_t i = 0; i < file.Sections().size(); ++i) {
-        auto& product = read[file.FirstIndexOf(i)];
-        if (!product)
-            product = ReadProduct(file, file.Sections()[file.FirstIndexOf(i)], decode);
-        if (*product)
-            known.push_back(**product);
+    // Reserved at the most there can be, so that no product is ever moved:
+    // at start-up every page of memory touched costs time.
+    known.reserve(std::size_t(std::count_if(sections.begin(), sections.end(),
+                                            [](const IniSection& s) { return ProductIdOf(s.Name).has_value(); })));
+    DisplayDecoder decode;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        std::size_t& product = productOfSection[file.FirstIndexOf(i)];
+        if (product == kNotRead) {
+            auto read = ReadProduct(file, sections[file.FirstIndexOf(i)], decode);
+            product = read ? known.size() : kRejected;
+            if (read)
+                known.push_back(std::move(*read));
+        } else if (product != kRejected) {
+            known.push_back(known[product]);
+        }
     }
     return known;
 }

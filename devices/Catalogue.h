@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,9 @@ private:
     // A byte-order mark inside a name is a character of the name: Qt would
     // otherwise drop it, and a name of nothing else would show as empty.
     QStringDecoder Utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
-    QStringDecoder Windows1252{"windows-1252", QStringDecoder::Flag::Stateless};
+    // Opened for the first name that is not UTF-8: opening it loads the
+    // system's conversion tables, which most catalogues never need.
+    std::optional<QStringDecoder> Windows1252;
 };
 
 }  // namespace skorvalin
