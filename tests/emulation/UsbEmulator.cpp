@@ -15,10 +15,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <string>
 
 extern char** environ;
 
@@ -37,11 +35,7 @@ int ExitCodeOf(int waitStatus)
 // devices; this process answers their requests meanwhile.
 int Run(char** command)
 {
-    const char* preloaded = std::getenv("LD_PRELOAD");
-    std::string preload = test::kUmockdevPreload;
-    if (preloaded && *preloaded)
-        preload += std::string(":") + preloaded;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
+    test::AddUmockdevPreload();
 
     // Ctrl+C is for the command; this process must outlive it to clean up.
     posix_spawnattr_t attributes;

@@ -98,15 +98,21 @@ void UsbTestbed::Unplug(EmulatedDevice& device)
         }
 }
 
+void AddUmockdevPreload()
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    std::string preload = kUmockdevPreload;
+    if (preloaded && *preloaded)
+        preload += std::string(":") + preloaded;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
 bool RunUnderUmockdevPreload(char** argv)
 {
     const char* preloaded = std::getenv("LD_PRELOAD");
     if (preloaded && std::strstr(preloaded, kUmockdevPreload))
         return true;
-    std::string preload = kUmockdevPreload;
-    if (preloaded && *preloaded)
-        preload += std::string(":") + preloaded;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
+    AddUmockdevPreload();
     execv("/proc/self/exe", argv);
     std::cerr << "cannot start " << argv[0] << " again with " << kUmockdevPreload << ": "
               << std::strerror(errno) << "\n";

@@ -37,6 +37,9 @@ private:
     std::vector<std::string> SysPaths;
 };
 
+// Puts umockdev's preload first in LD_PRELOAD, for the programs this one starts.
+void AddUmockdevPreload();
+
 // Starts this program again with the preload in place, unless it is there
 // already. Returns false only when that cannot be done.
 bool RunUnderUmockdevPreload(char** argv);
