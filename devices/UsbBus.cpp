@@ -51,13 +51,13 @@ UsbBus::UsbBus(const std::filesystem::path& settingsFile) : Settings(LoadUsbSett
         std::string ignored;
         for (const std::string& value : Settings.Ignored)
             ignored += (ignored.empty() ? "" : ", ") + value;
-        std::cerr << "TVRDEV: \"" << settingsFile.string() << "\": ignored " << ignored << ".\n";
+        std::cerr << "TVRDEV: \"" << FileToEdit(settingsFile).string() << "\": ignored " << ignored << ".\n";
     }
     if (Settings.VendorIds.empty()) {
         // Without the maker's IDs no device can be told apart from the
         // others, so USB is left alone altogether.
         std::cerr << "TVRDEV: no USB vendor ID is set, so no device is listed; set the maker's IDs"
-                     " as VendorIDs in the [USB] section of \"" << settingsFile.string() << "\".\n";
+                     " as VendorIDs in the [USB] section of \"" << FileToEdit(settingsFile).string() << "\".\n";
         return;
     }
     libusb_context* context = nullptr;

@@ -72,4 +72,11 @@ UsbSettings LoadUsbSettings(const std::filesystem::path& file)
 
 std::filesystem::path UsbSettingsPath() { return ExecutableDirectory() / kUsbSettingsFileName; }
 
+std::filesystem::path FileToEdit(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(file, error);
+    return error ? file : resolved;
+}
+
 }  // namespace skorvalin

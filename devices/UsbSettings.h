@@ -30,4 +30,7 @@ UsbSettings LoadUsbSettings(const std::filesystem::path& file);
 // The settings file beside the running executable.
 std::filesystem::path UsbSettingsPath();
 
+// The file to edit: where a link beside an installed program leads, under /etc.
+std::filesystem::path FileToEdit(const std::filesystem::path& file);
+
 }  // namespace skorvalin

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "app/ActivityLog.h"
+#include "devices/UsbSettings.h"
 #include "speedmode/SpeedMode.h"
 
 #include <QJsonArray>
@@ -139,7 +140,7 @@ void Commands::ReportFailure(const ListedDevice& device, const QString& what, St
 void Commands::ReportNoDevices()
 {
     Err << "skorvalin-cli: no devices are listed; for USB devices, set the maker's vendor IDs in "
-        << QString::fromStdString((ExecutableDirectory() / "TVRDEV.ini").string()) << " ([USB] VendorIDs)\n";
+        << QString::fromStdString(FileToEdit(UsbSettingsPath()).string()) << " ([USB] VendorIDs)\n";
 }
 
 }  // namespace skorvalin::cli

@@ -28,6 +28,13 @@ expected="Skorvalin Bridge 200 (Device #0/SN: 0000 0000 0000 00AB)"
 sed -i 's/^Nom=Skorvalin Bridge 200$/Nom=Edited Bridge/' "$catalogue"
 [ "$(list)" = "Edited Bridge (Device #0/SN: 0000 0000 0000 00AB)" ] || fail "the edit in etc was not seen: $(list)"
 
+# The device library reads its settings beside the program, that is from etc too.
+printf '[USB]\nVendorIDs=zzzz\n' > "$stage$sysconf/skorvalin/TVRDEV.ini"
+settings=$(LC_ALL=C "$root/bin/skorvalin-cli" list 2>&1 >/dev/null || true)
+[[ $settings == *"$sysconf/skorvalin/TVRDEV.ini\": ignored VendorIDs=zzzz"* ]] \
+    || fail "the installed TVRDEV.ini was not read, or its place under etc not named: $settings"
+[ -f "$root/lib/udev/rules.d/70-skorvalin.rules" ] || fail "no udev rule"
+
 # The window starts offscreen and keeps running until stopped.
 status=0
 QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices timeout 3 "$root/bin/skorvalin" 2>/dev/null || status=$?

@@ -12,13 +12,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libusb-1.0-0 qt6-qpa-plugins; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles ./postinst ./postrm
-grep -qx '/etc/skorvalin/Skorvalin PID.ini' "$work/conffiles" || fail "the catalogue is not a conffile"
+for conffile in '/etc/skorvalin/Skorvalin PID.ini' /etc/skorvalin/TVRDEV.ini; do
+    grep -qxF "$conffile" "$work/conffiles" || fail "$conffile is not a conffile"
+done
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/skorvalin ./usr/bin/skorvalin-cli './etc/skorvalin/Skorvalin PID.ini' \
+            ./etc/skorvalin/TVRDEV.ini ./usr/lib/udev/rules.d/70-skorvalin.rules \
             ./usr/share/applications/org.skorvalin.Skorvalin.desktop \
             ./usr/share/metainfo/org.skorvalin.Skorvalin.metainfo.xml \
             ./usr/share/icons/hicolor/32x32/apps/org.skorvalin.Skorvalin.png; do
