@@ -6,7 +6,7 @@ SkorvalinApplication::SkorvalinApplication(int& argc, char** argv) : QApplicatio
 {
     setWindowIcon(QIcon(QStringLiteral(":/skorvalin/skorvalin.png")));
     // Lets desktops match the window to its menu entry and icon.
-    setDesktopFileName(QStringLiteral("skorvalin"));
+    setDesktopFileName(QStringLiteral("org.skorvalin.Skorvalin"));
 }
 
 bool SkorvalinApplication::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "HexDigits.h"
 #include "IniReader.h"
 
 #include <QUtf8StringView>
@@ -14,22 +15,8 @@ namespace {
 
 std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 {
-    if (sectionName.size() != 4)
-        return std::nullopt;
-    std::int32_t pid = 0;
-    for (const char c : sectionName) {
-        int digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return std::nullopt;
-        pid = pid * 16 + digit;
-    }
-    return pid;
+    const auto pid = ParseHexDigits(sectionName, 4);
+    return pid ? std::optional(std::int32_t(*pid)) : std::nullopt;
 }
 
 std::optional<TKnownPIDData> ReadProduct(const IniFile& file, const IniSection& section,

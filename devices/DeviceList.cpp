@@ -46,20 +46,30 @@ QString UnknownProductLine(std::uint32_t pid, std::int32_t deviceIndex)
     return QStringLiteral("Unknown PID [%1] (Device #%2)").arg(UpperHex(pid, 4), QString::number(deviceIndex));
 }
 
-QString DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
-                       const TDeviceEntry& entry, bool productIdKnown)
+SerialReading ReadSerialNumber(DeviceLibrary& library, std::int32_t deviceIndex)
 {
-    if (!productIdKnown)
-        return UnknownProductLine(entry.PID, entry.DeviceIndex);
-    if (const TKnownPIDData* product = FindProduct(known, entry.PID)) {
-        std::uint64_t serialNumber = 0;
-        const StatusCode status = library.GetDeviceSerialNumber(entry.DeviceIndex, &serialNumber);
-        return ProductLine(product->Name, entry.DeviceIndex,
-                           status == 0 ? std::optional(serialNumber) : std::nullopt);
+    SerialReading reading;
+    reading.Status = library.GetDeviceSerialNumber(deviceIndex, &reading.SerialNumber);
+    return reading;
+}
+
+ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
+                            const TDeviceEntry& entry, bool productIdKnown)
+{
+    ListedDevice device{entry, {}, {}, {}};
+    const TKnownPIDData* product = productIdKnown ? FindProduct(known, entry.PID) : nullptr;
+    if (product) {
+        device.ProductName = product->Name;
+        device.Serial = ReadSerialNumber(library, entry.DeviceIndex);
+        device.Line = ProductLine(product->Name, entry.DeviceIndex,
+                                  device.Serial->Status == 0 ? std::optional(device.Serial->SerialNumber)
+                                                             : std::nullopt);
+    } else if (productIdKnown && entry.PID == kBlankDevicePID) {
+        device.Line = BlankDeviceLine(entry.DeviceIndex);
+    } else {
+        device.Line = UnknownProductLine(entry.PID, entry.DeviceIndex);
     }
-    if (entry.PID == kBlankDevicePID)
-        return BlankDeviceLine(entry.DeviceIndex);
-    return UnknownProductLine(entry.PID, entry.DeviceIndex);
+    return device;
 }
 
 std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vector<TKnownPIDData>& known)
@@ -73,7 +83,7 @@ std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vecto
         // carries the previous device's product ID over.
         TDeviceEntry entry{0, index};
         const StatusCode status = library.QueryDeviceInfo(index, &entry.PID, nullptr, nullptr, nullptr, nullptr);
-        found.push_back({entry, DescribeDevice(library, known, entry, status == 0)});
+        found.push_back(DescribeDevice(library, known, entry, status == 0));
     }
     return found;
 }

@@ -17,10 +17,17 @@ struct TDeviceEntry {
     std::int32_t DeviceIndex = 0;
 };
 
+struct SerialReading {
+    StatusCode Status = 0;
+    std::uint64_t SerialNumber = 0;  // meaningful only when Status is 0
+};
+
 // A device as discovery found it, with its line in the device list.
 struct ListedDevice {
     TDeviceEntry Entry;
     QString Line;
+    std::optional<QString> ProductName;  // when the catalogue knows the product
+    std::optional<SerialReading> Serial;  // asked only for products the catalogue knows
 };
 
 inline constexpr std::uint32_t kBlankDevicePID = 0x8613;
@@ -36,9 +43,11 @@ QString ProductLine(const QString& name, std::int32_t deviceIndex, std::optional
 QString BlankDeviceLine(std::int32_t deviceIndex);
 QString UnknownProductLine(std::uint32_t pid, std::int32_t deviceIndex);
 
-// The line of one device. A device whose product ID could not be queried is
+SerialReading ReadSerialNumber(DeviceLibrary& library, std::int32_t deviceIndex);
+
+// One device as listed. A device whose product ID could not be queried is
 // listed as an unknown product, never as whatever the catalogue says of PID 0.
-QString DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
+ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
                        const TDeviceEntry& entry, bool productIdKnown);
 
 // One discovery pass over the attached devices, in rising device index; each

@@ -176,13 +176,7 @@ StatusCode SimulatedBus::QueryDeviceInfo(int deviceIndex, std::uint32_t* product
     if (device->FailQueryDeviceInfo)
         return device->FailQueryDeviceInfo;
     *productId = device->ProductId;
-    if (textSize && text && *textSize > 0) {
-        const std::string description = "Simulated device " + std::to_string(deviceIndex);
-        const std::size_t length = std::min<std::size_t>(description.size(), *textSize - 1);
-        description.copy(text, length);
-        text[length] = '\0';
-        *textSize = std::uint32_t(length);
-    }
+    StoreDescription("Simulated device " + std::to_string(deviceIndex), textSize, text);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace skorvalin {
 
@@ -43,6 +44,10 @@ public:
                                           std::uint16_t index, std::uint32_t dataSize,
                                           const std::uint8_t* data) = 0;
 };
+
+// Puts a device description into QueryDeviceInfo's text buffer, when one is
+// given: cut to the buffer, always terminated, its length left in *textSize.
+void StoreDescription(std::string_view description, std::uint32_t* textSize, char* text);
 
 // The backend is the library's own choice: the simulated bus when the
 // environment variable TVRDEV_SIMULATE names a device file, real USB otherwise.

@@ -1,24 +1,219 @@
 #include "UsbBus.h"
 
+#include "SerialNumber.h"
+#include "UsbErrors.h"
+
+#include <libusb.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
 
 namespace skorvalin {
 
 namespace {
 
-// Until the libusb backend lands, the real bus has no devices.
-class EmptyBus final : public DeviceLibrary {
-public:
-    std::uint32_t GetDevices() override { return 0; }
-    StatusCode QueryDeviceInfo(int, std::uint32_t*, std::uint32_t*, char*, void*, void*) override { return ENODEV; }
-    StatusCode ClearDevices() override { return 0; }
-    StatusCode GetDeviceSerialNumber(int, std::uint64_t*) override { return ENODEV; }
-    StatusCode GenericVendorRead(int, std::uint8_t, std::uint16_t, std::uint16_t, std::uint32_t*, std::uint8_t*) override { return ENODEV; }
-    StatusCode GenericVendorWrite(int, std::uint8_t, std::uint16_t, std::uint16_t, std::uint32_t, const std::uint8_t*) override { return ENODEV; }
-};
+// The speed-mode requests are vendor requests addressed to the device as a whole.
+constexpr std::uint8_t kVendorRequestIn =
+    std::uint8_t(LIBUSB_ENDPOINT_IN) | std::uint8_t(LIBUSB_REQUEST_TYPE_VENDOR) | std::uint8_t(LIBUSB_RECIPIENT_DEVICE);
+constexpr std::uint8_t kVendorRequestOut =
+    std::uint8_t(LIBUSB_ENDPOINT_OUT) | std::uint8_t(LIBUSB_REQUEST_TYPE_VENDOR) | std::uint8_t(LIBUSB_RECIPIENT_DEVICE);
+
+// The data stage of a control transfer is at most as long as its 16-bit length field.
+constexpr std::uint32_t kMaxControlData = 0xFFFF;
+
+// A string descriptor holds at most 126 characters, so with the terminator
+// nothing is cut and a long serial number cannot pass for a short one.
+constexpr int kStringBufferSize = 128;
+
+// USB hubs nest at most seven deep.
+constexpr int kMaxPortDepth = 7;
+
+std::string Location(libusb_device* device)
+{
+    std::string text = "USB bus " + std::to_string(libusb_get_bus_number(device));
+    std::uint8_t ports[kMaxPortDepth];
+    const int depth = libusb_get_port_numbers(device, ports, kMaxPortDepth);
+    for (int i = 0; i < depth; ++i)
+        text += (i == 0 ? ", port " : ".") + std::to_string(ports[i]);
+    return text;
+}
+
+std::string SystemText(StatusCode status) { return std::strerror(int(status)); }
 
 }  // namespace
 
-std::unique_ptr<DeviceLibrary> OpenUsbBus() { return std::make_unique<EmptyBus>(); }
+UsbBus::UsbBus(const std::filesystem::path& settingsFile) : Settings(LoadUsbSettings(settingsFile))
+{
+    if (!Settings.Ignored.empty()) {
+        std::string ignored;
+        for (const std::string& value : Settings.Ignored)
+            ignored += (ignored.empty() ? "" : ", ") + value;
+        std::cerr << "TVRDEV: \"" << FileToEdit(settingsFile).string() << "\": ignored " << ignored << ".\n";
+    }
+    if (Settings.VendorIds.empty()) {
+        // Without the maker's IDs no device can be told apart from the
+        // others, so USB is left alone altogether.
+        std::cerr << "TVRDEV: no USB vendor ID is set, so no device is listed; set the maker's IDs"
+                     " as VendorIDs in the [USB] section of \"" << FileToEdit(settingsFile).string() << "\".\n";
+        return;
+    }
+    libusb_context* context = nullptr;
+    if (const int error = libusb_init(&context)) {
+        std::cerr << "TVRDEV: USB cannot be used: " << SystemText(StatusFromUsbError(error)) << ".\n";
+        return;
+    }
+    Context.reset(context);
+}
+
+UsbBus::~UsbBus() = default;
+
+void UsbBus::Enumerate()
+{
+    if (Enumerated)
+        return;
+    Enumerated = true;
+    if (!Context)
+        return;
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(Context.get(), &list);
+    if (count < 0) {
+        std::cerr << "TVRDEV: the USB devices cannot be listed: "
+                  << SystemText(StatusFromUsbError(int(count))) << ".\n";
+        return;
+    }
+    const UsbDeviceList attached(list, std::size_t(count));
+    std::size_t makers = 0;
+    for (libusb_device* device : attached) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(device, &descriptor) != 0)
+            continue;  // not known to be the maker's, so not touched
+        const auto& ids = Settings.VendorIds;
+        if (std::find(ids.begin(), ids.end(), descriptor.idVendor) == ids.end())
+            continue;
+        if (++makers <= kMaxDevices)
+            Devices.push_back({KeepDevice(device), descriptor.idProduct, descriptor.iSerialNumber, {}});
+    }
+    if (makers > kMaxDevices)
+        std::cerr << "TVRDEV: " << makers << " of the maker's devices are attached; only the first "
+                  << kMaxDevices << " are listed.\n";
+}
+
+UsbBus::Device* UsbBus::Find(int deviceIndex)
+{
+    Enumerate();
+    if (deviceIndex < 0 || std::size_t(deviceIndex) >= Devices.size())
+        return nullptr;
+    return &Devices[std::size_t(deviceIndex)];
+}
+
+StatusCode UsbBus::Open(Device& device)
+{
+    if (device.Handle)
+        return 0;
+    libusb_device_handle* handle = nullptr;
+    if (const int error = libusb_open(device.Usb.get(), &handle))
+        return StatusFromUsbError(error);
+    device.Handle.reset(handle);
+    return 0;
+}
+
+std::uint32_t UsbBus::GetDevices()
+{
+    Enumerate();
+    std::uint32_t mask = 0;
+    for (std::size_t index = 0; index < Devices.size(); ++index)
+        mask |= std::uint32_t(1) << index;
+    return mask;
+}
+
+StatusCode UsbBus::QueryDeviceInfo(int deviceIndex, std::uint32_t* productId, std::uint32_t* textSize,
+                                   char* text, void*, void*)
+{
+    Device* device = Find(deviceIndex);
+    if (!device)
+        return ENODEV;
+    if (!productId)
+        return EINVAL;
+    *productId = device->ProductId;
+    StoreDescription(Location(device->Usb.get()), textSize, text);
+    return 0;
+}
+
+StatusCode UsbBus::ClearDevices()
+{
+    Devices.clear();
+    Enumerated = false;
+    return 0;
+}
+
+StatusCode UsbBus::GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialNumber)
+{
+    Device* device = Find(deviceIndex);
+    if (!device)
+        return ENODEV;
+    if (!serialNumber)
+        return EINVAL;
+    if (device->SerialNumberIndex == 0)
+        return ENODATA;
+    if (const StatusCode status = Open(*device))
+        return status;
+    unsigned char text[kStringBufferSize];
+    const int length = libusb_get_string_descriptor_ascii(device->Handle.get(), device->SerialNumberIndex,
+                                                          text, kStringBufferSize);
+    if (length < 0)
+        return StatusFromUsbError(length);
+    const auto parsed = ParseSerialNumber(std::string_view(reinterpret_cast<const char*>(text), std::size_t(length)));
+    if (!parsed)
+        return EBADMSG;
+    *serialNumber = *parsed;
+    return 0;
+}
+
+StatusCode UsbBus::VendorTransfer(int deviceIndex, std::uint8_t requestType, std::uint8_t request,
+                                  std::uint16_t value, std::uint16_t index, std::uint8_t* data,
+                                  std::uint32_t size, std::uint32_t& transferred)
+{
+    transferred = 0;
+    Device* device = Find(deviceIndex);
+    if (!device)
+        return ENODEV;
+    if (size > kMaxControlData || (size > 0 && !data))
+        return EINVAL;
+    if (const StatusCode status = Open(*device))
+        return status;
+    const int result = libusb_control_transfer(device->Handle.get(), requestType, request, value, index, data,
+                                               std::uint16_t(size), Settings.TimeoutMs);
+    if (result < 0)
+        return StatusFromUsbError(result);
+    transferred = std::uint32_t(result);
+    // Part of the request was left undone, so it did not happen as asked.
+    return transferred < size ? StatusCode(EREMOTEIO) : 0;
+}
+
+StatusCode UsbBus::GenericVendorRead(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                     std::uint16_t index, std::uint32_t* dataSize, std::uint8_t* data)
+{
+    if (!dataSize)
+        return Find(deviceIndex) ? StatusCode(EINVAL) : StatusCode(ENODEV);
+    std::uint32_t transferred = 0;
+    const StatusCode status =
+        VendorTransfer(deviceIndex, kVendorRequestIn, request, value, index, data, *dataSize, transferred);
+    *dataSize = transferred;
+    return status;
+}
+
+StatusCode UsbBus::GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                      std::uint16_t index, std::uint32_t dataSize, const std::uint8_t* data)
+{
+    std::uint32_t transferred = 0;
+    // libusb copies the data of an outgoing transfer and never writes to it.
+    return VendorTransfer(deviceIndex, kVendorRequestOut, request, value, index,
+                          const_cast<std::uint8_t*>(data), dataSize, transferred);
+}
+
+std::unique_ptr<DeviceLibrary> OpenUsbBus() { return std::make_unique<UsbBus>(UsbSettingsPath()); }
 
 }  // namespace skorvalin

@@ -1,12 +1,64 @@
 #pragma once
 
 #include "TVRDEV.h"
+#include "UsbHandles.h"
+#include "UsbSettings.h"
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace skorvalin {
 
-// The backend for devices on the real USB.
+// The backend for the maker's devices on the real USB, through libusb. Only
+// devices whose vendor ID the settings name are listed, opened or sent a
+// request. Device indices follow libusb's enumeration order and stay as they
+// are until ClearDevices; a device is opened at its first request and kept
+// open until then.
+class UsbBus final : public DeviceLibrary {
+public:
+    explicit UsbBus(const std::filesystem::path& settingsFile);
+    ~UsbBus() override;
+
+    UsbBus(const UsbBus&) = delete;
+    UsbBus& operator=(const UsbBus&) = delete;
+
+    std::uint32_t GetDevices() override;
+    StatusCode QueryDeviceInfo(int deviceIndex, std::uint32_t* productId, std::uint32_t* textSize,
+                               char* text, void* reserved1, void* reserved2) override;
+    StatusCode ClearDevices() override;
+    StatusCode GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialNumber) override;
+    StatusCode GenericVendorRead(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                 std::uint16_t index, std::uint32_t* dataSize,
+                                 std::uint8_t* data) override;
+    StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value,
+                                  std::uint16_t index, std::uint32_t dataSize,
+                                  const std::uint8_t* data) override;
+
+private:
+    struct Device {
+        UsbDevice Usb;
+        std::uint16_t ProductId = 0;
+        std::uint8_t SerialNumberIndex = 0;  // 0 when the device has no serial-number string
+        UsbHandle Handle;
+    };
+
+    void Enumerate();  // unless done since the last ClearDevices
+    Device* Find(int deviceIndex);
+    StatusCode Open(Device& device);
+    StatusCode VendorTransfer(int deviceIndex, std::uint8_t requestType, std::uint8_t request,
+                              std::uint16_t value, std::uint16_t index, std::uint8_t* data,
+                              std::uint32_t size, std::uint32_t& transferred);
+
+    UsbSettings Settings;
+    // Declared before the devices, so that every device and handle is
+    // released before the context that they belong to.
+    UsbContext Context;
+    bool Enumerated = false;
+    std::vector<Device> Devices;  // by device index
+};
+
+// The USB backend with the settings file beside the executable.
 std::unique_ptr<DeviceLibrary> OpenUsbBus();
 
 }  // namespace skorvalin

@@ -8,10 +8,15 @@ namespace skorvalin::test {
 
 void WindowFixture::Open(const std::string& devices, std::optional<std::string> catalogue)
 {
+    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices));
+    OpenOn(*Bus, std::move(catalogue));
+}
+
+void WindowFixture::OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue)
+{
     const auto cataloguePath = catalogue ? Folder.Write("Skorvalin PID.ini", *catalogue)
                                          : Folder.Path("Skorvalin PID.ini");
-    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices));
-    Library = std::make_unique<RecordingLibrary>(*Bus);
+    Library = std::make_unique<RecordingLibrary>(library);
     Form = std::make_unique<TMainForm>(*Library, cataloguePath);
     Form->SetMessageBoxSeam([this](QWidget*, const MessageBoxRequest& request) { Boxes.push_back(request); });
     Form->show();

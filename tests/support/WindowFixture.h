@@ -22,13 +22,17 @@ namespace skorvalin::test {
 
 inline constexpr char kTestCatalogue[] = "[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n";
 
-// A main window over a simulated bus, with its message boxes caught instead of shown.
+// A main window over a simulated bus, or any other device library, with its
+// message boxes caught instead of shown.
 class WindowFixture : public ::testing::Test {
 protected:
     void TearDown() override;
 
     // Opens the window on a device file, with the catalogue, if any, beside it.
     void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
+
+    // Opens the window on any device library, through the recording one.
+    void OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue = kTestCatalogue);
 
     // Lets the event loop run until it is about to wait, where the idle-time refresh runs.
     void RunUntilIdle();

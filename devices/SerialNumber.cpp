@@ -1,0 +1,12 @@
+#include "SerialNumber.h"
+
+#include "HexDigits.h"
+
+namespace skorvalin {
+
+std::optional<std::uint64_t> ParseSerialNumber(std::string_view text)
+{
+    return ParseHexDigits(text, 16);
+}
+
+}  // namespace skorvalin

@@ -1,0 +1,82 @@
+#include "UsbSettings.h"
+
+#include "Catalogue.h"
+#include "HexDigits.h"
+#include "IniReader.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace skorvalin {
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+void ReadVendorIds(std::string_view list, UsbSettings& settings)
+{
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = TrimBlanks(list.substr(0, comma));
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (item.empty())
+            continue;
+        const auto id = ParseHexDigits(item, 4);
+        if (!id) {
+            settings.Ignored.push_back("VendorIDs=" + std::string(item));
+            continue;
+        }
+        if (std::find(settings.VendorIds.begin(), settings.VendorIds.end(), *id) == settings.VendorIds.end())
+            settings.VendorIds.push_back(std::uint16_t(*id));
+    }
+}
+
+void ReadTimeout(std::string_view text, UsbSettings& settings)
+{
+    unsigned int timeout = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeout);
+    // libusb takes 0 as "wait for ever", which would freeze the window on a silent device.
+    if (error != std::errc() || end != text.data() + text.size() || timeout == 0) {
+        settings.Ignored.push_back("TimeoutMs=" + std::string(text));
+        return;
+    }
+    settings.TimeoutMs = timeout;
+}
+
+}  // namespace
+
+UsbSettings ReadUsbSettings(const IniFile& file)
+{
+    UsbSettings settings;
+    const IniSection* section = file.FindSection("USB");
+    if (!section)
+        return settings;
+    if (const auto vendorIds = file.FindKey(*section, "VendorIDs"))
+        ReadVendorIds(vendorIds->Value, settings);
+    if (const auto timeout = file.FindKey(*section, "TimeoutMs"); timeout && !timeout->Value.empty())
+        ReadTimeout(timeout->Value, settings);
+    return settings;
+}
+
+UsbSettings LoadUsbSettings(const std::filesystem::path& file)
+{
+    return ReadUsbSettings(IniFile::Load(file));
+}
+
+std::filesystem::path UsbSettingsPath() { return ExecutableDirectory() / kUsbSettingsFileName; }
+
+std::filesystem::path FileToEdit(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::weakly_canonical(file, error);
+    return error ? file : resolved;
+}
+
+}  // namespace skorvalin

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the build into a staging folder and checks that the installed
+# programs run and find the catalogue under etc through their links.
+#   check-install.sh BUILD_DIR PREFIX SYSCONF_DIR
+set -euo pipefail
+
+build=$1 prefix=$2 sysconf=$3
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR=$stage cmake --install "$build" >/dev/null
+root=$stage$prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for program in skorvalin skorvalin-cli; do
+    [ -L "$root/bin/$program" ] || fail "bin/$program is not a link"
+done
+catalogue="$stage$sysconf/skorvalin/Skorvalin PID.ini"
+[ -f "$catalogue" ] || fail "no catalogue in etc"
+
+devices=$stage/devices.ini
+printf '[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\n' > "$devices"
+list() { TVRDEV_SIMULATE=$devices LC_ALL=C "$root/bin/skorvalin-cli" list; }
+
+expected="Skorvalin Bridge 200 (Device #0/SN: 0000 0000 0000 00AB)"
+[ "$(list)" = "$expected" ] || fail "the installed catalogue was not found: $(list)"
+# What an administrator edits in etc is what the programs read.
+sed -i 's/^Nom=Skorvalin Bridge 200$/Nom=Edited Bridge/' "$catalogue"
+[ "$(list)" = "Edited Bridge (Device #0/SN: 0000 0000 0000 00AB)" ] || fail "the edit in etc was not seen: $(list)"
+
+# The device library reads its settings beside the program, that is from etc too.
+printf '[USB]\nVendorIDs=zzzz\n' > "$stage$sysconf/skorvalin/TVRDEV.ini"
+settings=$(LC_ALL=C "$root/bin/skorvalin-cli" list 2>&1 >/dev/null || true)
+[[ $settings == *"$sysconf/skorvalin/TVRDEV.ini\": ignored VendorIDs=zzzz"* ]] \
+    || fail "the installed TVRDEV.ini was not read, or its place under etc not named: $settings"
+[ -f "$root/lib/udev/rules.d/70-skorvalin.rules" ] || fail "no udev rule"
+
+# The window starts offscreen and keeps running until stopped.
+status=0
+QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices timeout 3 "$root/bin/skorvalin" 2>/dev/null || status=$?
+[ "$status" -eq 124 ] || fail "the window program ended with status $status"
+
+desktop-file-validate "$root/share/applications/org.skorvalin.Skorvalin.desktop"
+appstreamcli validate --no-net "$root/share/metainfo/org.skorvalin.Skorvalin.metainfo.xml" >/dev/null
+[ -f "$root/share/icons/hicolor/32x32/apps/org.skorvalin.Skorvalin.png" ] || fail "no icon"
+echo "installed tree works"

@@ -1,0 +1,122 @@
+#include "UsbTestbed.h"
+
+#include <umockdev.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+namespace skorvalin::test {
+
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    char digits[3];
+    for (const std::uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        text += digits;
+    }
+    return text;
+}
+
+// A device in umockdev's record format. Sysfs values end in a newline, as
+// the kernel's do; libusb complains about values without one.
+std::string DeviceRecord(const EmulatedDevice& device, const std::string& sysName, const std::string& node)
+{
+    const std::string address = std::to_string(device.Address());
+    return "P: /devices/usb1/" + sysName + "\n"
+           "N: " + node.substr(std::strlen("/dev/")) + "\n"
+           "E: SUBSYSTEM=usb\n"
+           "E: DEVTYPE=usb_device\n"
+           "E: DEVNAME=" + node + "\n"
+           "E: BUSNUM=001\n"
+           "E: DEVNUM=" + address + "\n"
+           "A: busnum=1\\n\n"
+           "A: devnum=" + address + "\\n\n"
+           "A: speed=480\\n\n"
+           "A: bConfigurationValue=1\\n\n"
+           "H: descriptors=" + Hex(device.Descriptors()) + "\n";
+}
+
+std::string NodeOf(int address)
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03d", address);
+    return node;
+}
+
+std::string TakeMessage(GError* error)
+{
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return message;
+}
+
+}  // namespace
+
+UsbTestbed::UsbTestbed() : Testbed(umockdev_testbed_new()) {}
+
+UsbTestbed::~UsbTestbed()
+{
+    // Stops umockdev's worker thread before the handlers' devices go.
+    g_object_unref(Testbed);
+}
+
+EmulatedDevice& UsbTestbed::Plug(const DeviceModel& model)
+{
+    const int address = NextAddress++;
+    auto device = std::make_unique<EmulatedDevice>(model, address);
+    const std::string node = NodeOf(address);
+    const std::string sysName = "1-" + std::to_string(address - 1);
+    GError* error = nullptr;
+    // The handler is in place before the device appears, so that an "add"
+    // event can never be answered by a node without it.
+    if (!umockdev_testbed_attach_ioctl(Testbed, node.c_str(), device->Handler(), &error))
+        throw std::runtime_error("cannot emulate " + node + ": " + TakeMessage(error));
+    if (!umockdev_testbed_add_from_string(Testbed, DeviceRecord(*device, sysName, node).c_str(), &error))
+        throw std::runtime_error("cannot add " + node + ": " + TakeMessage(error));
+    Devices.push_back(std::move(device));
+    SysPaths.push_back("/sys/devices/usb1/" + sysName);
+    return *Devices.back();
+}
+
+void UsbTestbed::Unplug(EmulatedDevice& device)
+{
+    device.SetFault(DeviceFault::Unplugged);
+    for (std::size_t i = 0; i < Devices.size(); ++i)
+        if (Devices[i].get() == &device && !SysPaths[i].empty()) {
+            umockdev_testbed_uevent(Testbed, SysPaths[i].c_str(), "remove");
+            umockdev_testbed_remove_device(Testbed, SysPaths[i].c_str());
+            SysPaths[i].clear();
+        }
+}
+
+void AddUmockdevPreload()
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    std::string preload = kUmockdevPreload;
+    if (preloaded && *preloaded)
+        preload += std::string(":") + preloaded;
+    setenv("LD_PRELOAD", preload.c_str(), 1);
+}
+
+bool RunUnderUmockdevPreload(char** argv)
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    if (preloaded && std::strstr(preloaded, kUmockdevPreload))
+        return true;
+    AddUmockdevPreload();
+    execv("/proc/self/exe", argv);
+    std::cerr << "cannot start " << argv[0] << " again with " << kUmockdevPreload << ": "
+              << std::strerror(errno) << "\n";
+    return false;
+}
+
+}  // namespace skorvalin::test

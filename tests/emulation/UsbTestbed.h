@@ -1,0 +1,49 @@
+#pragma once
+
+#include "EmulatedDevice.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace skorvalin::test {
+
+// A umockdev testbed: an emulated /sys and /dev in which libusb finds the
+// devices plugged in here instead of the machine's own. A process, or the
+// children it starts, use it only while libumockdev-preload.so is preloaded.
+// Whatever uses libusb on it must have ended (libusb_exit) before it goes.
+class UsbTestbed {
+public:
+    UsbTestbed();
+    ~UsbTestbed();
+
+    UsbTestbed(const UsbTestbed&) = delete;
+    UsbTestbed& operator=(const UsbTestbed&) = delete;
+
+    // A device on the next free port of bus 1, with the next free address.
+    EmulatedDevice& Plug(const DeviceModel& model);
+
+    // The device leaves the bus: its node and sysfs entry go, and requests
+    // already on their way find it gone.
+    void Unplug(EmulatedDevice& device);
+
+private:
+    UMockdevTestbed* Testbed = nullptr;
+    int NextAddress = 2;  // address 1 is the root hub's
+    // Unplugged devices are kept too: umockdev may still hold their handlers.
+    std::vector<std::unique_ptr<EmulatedDevice>> Devices;
+    std::vector<std::string> SysPaths;
+};
+
+// Puts umockdev's preload first in LD_PRELOAD, for the programs this one starts.
+void AddUmockdevPreload();
+
+// Starts this program again with the preload in place, unless it is there
+// already. Returns false only when that cannot be done.
+bool RunUnderUmockdevPreload(char** argv);
+
+inline constexpr char kUmockdevPreload[] = "libumockdev-preload.so.0";
+
+}  // namespace skorvalin::test
