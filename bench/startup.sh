@@ -26,4 +26,5 @@ export QT_QPA_PLATFORM=offscreen
 export TVRDEV_SIMULATE="$work/devices.ini"
 hyperfine --shell=none --warmup 5 --runs "$runs" \
     --command-name "bare window" "$work/bare_window" \
+    --command-name "bare window with a line of text" "$work/bare_window text" \
     --command-name "Skorvalin start-up" "$work/startup_probe"

@@ -30,6 +30,7 @@ std::optional<TKnownPIDData> ReadProduct(const IniFile& file, const IniSection& 
         for (auto [wanted, slot] : {std::pair{"Nom", &name}, {"FirmDef", &firmDef}, {"FirmOpt", &firmOpt}})
             if (!*slot && EqualsIgnoringAsciiCase(key.Name, wanted))
                 *slot = key;
+        return !(name && firmDef && firmOpt);
     });
     if (!name || name->Value.empty())
         return std::nullopt;

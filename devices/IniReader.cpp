@@ -5,12 +5,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 
 namespace skorvalin {
 
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // The profile service trims these and nothing else; a no-break space stays.
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
@@ -29,28 +30,50 @@ struct Line {
     std::string_view Content;  // trimmed, cut at the first NUL
 };
 
-// Steps over one line and the run of line breaks after it.
-std::optional<Line> NextLine(std::string_view text, std::size_t& pos, std::size_t end)
-{
-    while (pos < end && IsLineBreak(text[pos]))
-        ++pos;
-    if (pos >= end)
-        return std::nullopt;
-    const std::size_t begin = pos;
-    while (pos < end && !IsLineBreak(text[pos]))
-        ++pos;
-    std::string_view content = text.substr(begin, pos - begin);
-    content = content.substr(0, content.find('\0'));
-    return Line{begin, Trim(content)};
-}
+// Walks a text line by line. Each kind of stop byte is searched with memchr
+// and its next position remembered, so every byte is searched once per kind
+// and a long file costs a few vector instructions per line, not a loop per byte.
+class LineScanner {
+public:
+    LineScanner(std::string_view text, std::size_t begin, std::size_t end)
+        : Text(text), Pos(begin), End(end)
+    {
+    }
 
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return lower;
-}
+    std::optional<Line> Next()
+    {
+        // Any run of CR and LF ends a line.
+        while (Pos < End && (Text[Pos] == '\r' || Text[Pos] == '\n'))
+            ++Pos;
+        if (Pos >= End)
+            return std::nullopt;
+        const std::size_t begin = Pos;
+        const std::size_t textEnd = std::min({Find('\n', NextLf), Find('\r', NextCr), Find('\0', NextNul)});
+        Pos = std::min(Find('\n', NextLf), Find('\r', NextCr));
+        return Line{begin, Trim(Text.substr(begin, textEnd - begin))};
+    }
+
+    std::size_t Position() const { return Pos; }
+
+private:
+    std::size_t Find(char stop, std::size_t& next) const
+    {
+        if (next < Pos || next == kUnknown) {
+            const void* found = std::memchr(Text.data() + Pos, stop, End - Pos);
+            next = found ? std::size_t(static_cast<const char*>(found) - Text.data()) : End;
+        }
+        return next;
+    }
+
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+
+    std::string_view Text;
+    std::size_t Pos;
+    std::size_t End;
+    mutable std::size_t NextLf = kUnknown;
+    mutable std::size_t NextCr = kUnknown;
+    mutable std::size_t NextNul = kUnknown;
+};
 
 std::string Utf16LeToUtf8(std::string_view bytes)
 {
@@ -67,10 +90,21 @@ std::string Utf16LeToUtf8(std::string_view bytes)
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-                  return lower(x) == lower(y);
-              });
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+std::size_t IniFile::AsciiCaseHash::operator()(std::string_view name) const
+{
+    // FNV-1a over the lower-cased bytes.
+    std::size_t hash = 14695981039346656037ull;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    return hash;
+}
+
+bool IniFile::AsciiCaseEqual::operator()(std::string_view a, std::string_view b) const
+{
+    return EqualsIgnoringAsciiCase(a, b);
 }
 
 IniFile IniFile::Load(const std::filesystem::path& path)
@@ -86,7 +120,7 @@ IniFile IniFile::Parse(std::string bytes)
     const std::string_view view(bytes);
     if (view.starts_with("\xFF\xFE")) {
         file.StoredEncoding = IniEncoding::Utf16Le;
-        file.FileText = Utf16LeToUtf8(view.substr(2));
+        *file.FileText = Utf16LeToUtf8(view.substr(2));
     } else if (view.starts_with("\xFE\xFF")) {
         // The profile service finds no sections in UTF-16BE files; neither do we.
         file.StoredEncoding = IniEncoding::Utf16Be;
@@ -94,9 +128,9 @@ IniFile IniFile::Parse(std::string bytes)
     } else if (view.starts_with("\xEF\xBB\xBF")) {
         file.StoredEncoding = IniEncoding::Utf8WithMark;
         bytes.erase(0, 3);
-        file.FileText = std::move(bytes);
+        *file.FileText = std::move(bytes);
     } else {
-        file.FileText = std::move(bytes);
+        *file.FileText = std::move(bytes);
     }
     file.Index();
     return file;
@@ -104,10 +138,10 @@ IniFile IniFile::Parse(std::string bytes)
 
 void IniFile::Index()
 {
-    const std::string_view text(FileText);
+    const std::string_view text(*FileText);
     IniSection* open = nullptr;  // null before the first section and in unnamed ones
-    std::size_t pos = 0;
-    while (auto line = NextLine(text, pos, text.size())) {
+    LineScanner lines(text, 0, text.size());
+    while (auto line = lines.Next()) {
         if (!line->Content.starts_with('['))
             continue;
         if (open)
@@ -118,23 +152,24 @@ void IniFile::Index()
             open = nullptr;
             continue;
         }
-        AllSections.push_back(IniSection{std::string(name), pos, text.size()});
+        const std::size_t index = AllSections.size();
+        const std::size_t first = FirstByName.try_emplace(name, index).first->second;
+        AllSections.push_back(IniSection{name, lines.Position(), text.size(), first});
         open = &AllSections.back();
-        const auto [first, inserted] = FirstByName.try_emplace(AsciiLower(name), AllSections.size() - 1);
-        FirstOfName.push_back(first->second);
     }
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const
 {
-    const auto found = FirstByName.find(AsciiLower(name));
+    const auto found = FirstByName.find(name);
     return found == FirstByName.end() ? nullptr : &AllSections[found->second];
 }
 
-std::optional<IniKey> IniFile::NextKey(std::size_t& pos, std::size_t end) const
+void IniFile::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const
 {
-    const std::string_view text(FileText);
-    while (auto line = NextLine(text, pos, end)) {
+    const std::string_view text(*FileText);
+    LineScanner lines(text, section.BodyBegin, section.BodyEnd);
+    while (auto line = lines.Next()) {
         const std::string_view content = line->Content;
         if (content.starts_with(';'))
             continue;
@@ -146,22 +181,23 @@ std::optional<IniKey> IniFile::NextKey(std::size_t& pos, std::size_t end) const
             continue;  // the profile service stopped reading the section here and lost the rest
         const std::string_view raw = Trim(content.substr(equals + 1));
         std::string_view value = raw;
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-            && value.back() == value.front())
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
-        const std::size_t begin = raw.data() - text.data();
-        return IniKey{name, value, begin, begin + raw.size()};
+        const std::size_t begin = std::size_t(raw.data() - text.data());
+        if (!visit(IniKey{name, value, begin, begin + raw.size()}))
+            return;
     }
-    return std::nullopt;
 }
 
 std::optional<IniKey> IniFile::FindKey(const IniSection& section, std::string_view name) const
 {
-    std::size_t pos = section.BodyBegin;
-    while (auto key = NextKey(pos, section.BodyEnd))
-        if (EqualsIgnoringAsciiCase(key->Name, name))
-            return key;
-    return std::nullopt;
+    std::optional<IniKey> found;
+    ForEachKey(section, [&](const IniKey& key) {
+        if (EqualsIgnoringAsciiCase(key.Name, name))
+            found = key;
+        return !found;
+    });
+    return found;
 }
 
 }  // namespace skorvalin

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,9 +16,10 @@ namespace skorvalin {
 enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
 
 struct IniSection {
-    std::string Name;            // trimmed; never empty
-    std::size_t BodyBegin = 0;   // end of the header line, before its line break
-    std::size_t BodyEnd = 0;     // start of the next header line, or the end of the text
+    std::string_view Name;      // trimmed, never empty; points into the file's text
+    std::size_t BodyBegin = 0;  // end of the header line, before its line break
+    std::size_t BodyEnd = 0;    // start of the next header line, or the end of the text
+    std::size_t First = 0;      // index of the first section of this name
 };
 
 struct IniKey {
@@ -29,8 +32,9 @@ struct IniKey {
 // An INI file read the way the Windows profile service reads one, with the
 // service's data-losing limits removed. Reading never fails and is linear in
 // the file's size: a file that cannot be read simply has no sections. Keys are
-// not stored; they are scanned from a section's lines when asked for, which
-// keeps memory small for files with millions of lines.
+// not stored; they are scanned from a section's lines when asked for, and
+// names point into the text, which keeps memory small for files with millions
+// of lines.
 class IniFile {
 public:
     static IniFile Parse(std::string bytes);
@@ -40,35 +44,37 @@ public:
 
     // The text every offset refers to: the file without its byte-order mark,
     // converted to UTF-8 when it was stored as UTF-16LE.
-    const std::string& Text() const { return FileText; }
+    std::string_view Text() const { return *FileText; }
 
     // Every listed section in file order, duplicates included.
     const std::vector<IniSection>& Sections() const { return AllSections; }
 
     // Each listing of a name reads the first section of that name.
     const IniSection* FindSection(std::string_view name) const;
-    std::size_t FirstIndexOf(std::size_t sectionIndex) const { return FirstOfName[sectionIndex]; }
+    std::size_t FirstIndexOf(std::size_t sectionIndex) const { return AllSections[sectionIndex].First; }
 
     // The first key of that name in the section, without regard to ASCII case.
     std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
 
-    template <class Visit>
-    void ForEachKey(const IniSection& section, Visit&& visit) const
-    {
-        std::size_t pos = section.BodyBegin;
-        while (auto key = NextKey(pos, section.BodyEnd))
-            visit(*key);
-    }
+    // Every key of the section in file order; stops early when visit returns false.
+    void ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const;
 
 private:
-    std::optional<IniKey> NextKey(std::size_t& pos, std::size_t end) const;
+    struct AsciiCaseHash {
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct AsciiCaseEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
     void Index();
 
     IniEncoding StoredEncoding = IniEncoding::EightBit;
-    std::string FileText;
+    // On the heap of its own, so that the names pointing into it stay valid
+    // when the file object moves.
+    std::unique_ptr<std::string> FileText = std::make_unique<std::string>();
     std::vector<IniSection> AllSections;
-    std::vector<std::size_t> FirstOfName;
-    std::unordered_map<std::string, std::size_t> FirstByName;  // ASCII-lowercased name
+    std::unordered_map<std::string_view, std::size_t, AsciiCaseHash, AsciiCaseEqual> FirstByName;
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -60,7 +60,7 @@ std::optional<SimulatedBus::Device> ReadDevice(const IniFile& file, const IniSec
             return std::nullopt;
         auto parsed = ParseNumber(found->Value, max);
         if (!parsed && valid) {
-            problem = "[" + section.Name + "] " + std::string(key) + "=" + std::string(found->Value);
+            problem = "[" + std::string(section.Name) + "] " + std::string(key) + "=" + std::string(found->Value);
             valid = false;
         }
         return parsed;
@@ -77,7 +77,7 @@ std::optional<SimulatedBus::Device> ReadDevice(const IniFile& file, const IniSec
     device.FailRead = StatusCode(number("FailRead", k32).value_or(0));
     device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
     if (valid && !hasProductId) {
-        problem = "[" + section.Name + "] has no ProductID";
+        problem = "[" + std::string(section.Name) + "] has no ProductID";
         valid = false;
     }
     return valid ? std::optional(device) : std::nullopt;
@@ -254,7 +254,7 @@ StatusCode SimulatedBus::SaveSpeedMode(int deviceIndex, std::uint8_t speedMode)
         return ENODEV;  // the device was taken out of the file
     const IniSection& section = file.Sections()[sectionIndex];
 
-    std::string text = file.Text();
+    std::string text(file.Text());
     const std::string newValue = SpeedModeText(speedMode);
     if (const auto key = file.FindKey(section, "SpeedMode"))
         text.replace(key->ValueBegin, key->ValueEnd - key->ValueBegin, newValue);

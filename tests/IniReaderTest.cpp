@@ -16,7 +16,7 @@ std::string ListedNames(const IniFile& file)
 {
     std::string names;
     for (const auto& section : file.Sections())
-        names += "[" + section.Name + "]";
+        names += "[" + std::string(section.Name) + "]";
     return names;
 }
 

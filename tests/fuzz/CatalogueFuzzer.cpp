@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!key.Name.empty(), "keys have a name");
             Check(key.ValueBegin <= key.ValueEnd && key.ValueEnd <= section.BodyEnd, "a value lies in its section");
             Check(file.FindKey(section, key.Name).has_value(), "a key is found by its name");
+            return true;
         });
     }
     for (const TKnownPIDData& product : ReadKnownPIDs(file)) {
