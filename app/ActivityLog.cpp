@@ -1,51 +1,23 @@
 #include "ActivityLog.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cstring>
-#include <limits>
-#endif
+#include "Text.h"
+
+#include <string>
 
 namespace skorvalin {
-
-QString SystemErrorText(StatusCode code)
-{
-#ifdef _WIN32
-    // Insert sequences such as %1 are kept as they stand: there is nothing to fill them with.
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    if (length == 0)
-        return {};
-    const QString text = QString::fromLocal8Bit(buffer, qsizetype(length));
-    LocalFree(buffer);
-    return text;
-#else
-    if (code > StatusCode(std::numeric_limits<int>::max()))
-        return {};
-    const int error = int(code);
-    // glibc answers "Unknown error N" for codes it has no text for; only a
-    // code with a name has a text of its own.
-    if (!strerrorname_np(error))
-        return {};
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
-#endif
-}
 
 QString ResultLine(QStringView prefix, StatusCode status)
 {
     if (status == 0)
         return prefix.toString() + QStringLiteral("success!");
-    const QString systemText = SystemErrorText(status);
-    QStringView trimmed(systemText);
-    while (!trimmed.isEmpty() && trimmed.front().unicode() <= 32)
-        trimmed = trimmed.sliced(1);
-    while (!trimmed.isEmpty() && trimmed.back().unicode() <= 32)
-        trimmed.chop(1);
-    return prefix.toString() + QStringLiteral("ERROR ") + QString::number(status) + QStringLiteral(": ") + trimmed.toString();
+    // The system's text may end in a line break; characters of code 32 and
+    // below go from both ends.
+    static constexpr char kControlsAndSpace[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                                                "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20";
+    const std::string systemText = SystemErrorText(status).toStdString();
+    const std::string_view trimmed = Trim(systemText, std::string_view(kControlsAndSpace, sizeof kControlsAndSpace));
+    return prefix.toString() + QStringLiteral("ERROR ") + QString::number(status) + QStringLiteral(": ")
+           + QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
 
 QString ActivityRecord::ReportResult(QStringView prefix, StatusCode status)

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "devices/TVRDEV.h"
+#include "SystemErrorText.h"
+#include "TVRDEV.h"
 
 #include <QString>
 #include <QStringView>
 
 namespace skorvalin {
-
-// The system's own text for a status code; empty when the system has none.
-QString SystemErrorText(StatusCode code);
 
 // "<prefix>success!", or "<prefix>ERROR <code>: <system text>".
 QString ResultLine(QStringView prefix, StatusCode status);

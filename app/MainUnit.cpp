@@ -4,7 +4,7 @@
 #include "ListBox.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
-#include "speedmode/SpeedMode.h"
+#include "SpeedMode.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFrame>
@@ -155,14 +155,15 @@ void TMainForm::SetFULLButtonClick(const QObject* sender)
     if (row < 0)
         return;
     const SpeedModeChange change = ChangeSpeedMode(Library, Globals.Devices[std::size_t(row)].DeviceIndex,
-                                                   sender->property(kTagProperty).toInt(), Globals.Activity);
-    for (const QString& line : change.LogLines)
-        AddToLog(line);
-    if (change.AttachRefresh)
-        AttachRefresh();
-    if (change.ShowLoadFailed)
+                                                   sender->property(kTagProperty).toInt(), FirstError());
+    ReportResult(u"Writing Configuration: ", change.WriteStatus);
+    if (change.ShowLoadFailed) {
         ShowMessageBox(this, {QString::fromLatin1(kLoadFailedCaption), QString::fromLatin1(kLoadFailedText),
                               QMessageBox::Warning, QMessageBox::Ok});
+        return;
+    }
+    AttachRefresh();
+    ReportResult(u"Process complete: ", 0);
 }
 
 void TMainForm::RefreshSpeedButtons()

@@ -2,9 +2,9 @@
 
 #include "ActivityLog.h"
 #include "MessageBox.h"
-#include "devices/Catalogue.h"
-#include "devices/DeviceList.h"
-#include "devices/TVRDEV.h"
+#include "Catalogue.h"
+#include "DeviceList.h"
+#include "TVRDEV.h"
 
 #include <QMetaObject>
 #include <QWidget>

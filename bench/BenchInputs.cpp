@@ -1,4 +1,4 @@
-#include "devices/Catalogue.h"
+#include "Catalogue.h"
 #include "support/GeneratedInputs.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "PeakMemory.h"
-#include "devices/Catalogue.h"
-#include "devices/DeviceList.h"
-#include "devices/IniReader.h"
-#include "devices/SimulatedBus.h"
+#include "Catalogue.h"
+#include "DeviceList.h"
+#include "IniReader.h"
+#include "SimulatedBus.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 

@@ -1,7 +1,8 @@
-#include "app/MainUnit.h"
-#include "app/SkorvalinApplication.h"
-#include "devices/Catalogue.h"
-#include "devices/TVRDEV.h"
+#include "MainUnit.h"
+#include "SkorvalinApplication.h"
+#include "Catalogue.h"
+#include "TVRDEV.h"
+#include "support/ForwardingLibrary.h"
 
 #include <QCoreApplication>
 
@@ -13,21 +14,10 @@ namespace {
 
 using namespace skorvalin;
 
-class QuitAtFirstRead final : public DeviceLibrary {
+class QuitAtFirstRead final : public test::ForwardingLibrary {
 public:
-    explicit QuitAtFirstRead(DeviceLibrary& inner) : Inner(inner) {}
+    using ForwardingLibrary::ForwardingLibrary;
 
-    std::uint32_t GetDevices() override { return Inner.GetDevices(); }
-    StatusCode QueryDeviceInfo(int deviceIndex, std::uint32_t* productId, std::uint32_t* textSize, char* text,
-                               void* reserved1, void* reserved2) override
-    {
-        return Inner.QueryDeviceInfo(deviceIndex, productId, textSize, text, reserved1, reserved2);
-    }
-    StatusCode ClearDevices() override { return Inner.ClearDevices(); }
-    StatusCode GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialNumber) override
-    {
-        return Inner.GetDeviceSerialNumber(deviceIndex, serialNumber);
-    }
     StatusCode GenericVendorRead(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                                  std::uint32_t* dataSize, std::uint8_t* data) override
     {
@@ -35,14 +25,6 @@ public:
         QCoreApplication::exit(0);
         return status;
     }
-    StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                                  std::uint32_t dataSize, const std::uint8_t* data) override
-    {
-        return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
-    }
-
-private:
-    DeviceLibrary& Inner;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "ExecutableDirectory.h"
 #include "HexDigits.h"
 #include "IniReader.h"
 
@@ -87,13 +88,6 @@ std::vector<TKnownPIDData> ReadKnownPIDs(const IniFile& file)
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
 {
     return ReadKnownPIDs(IniFile::Load(catalogue));
-}
-
-std::filesystem::path ExecutableDirectory()
-{
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error) : executable.parent_path();
 }
 
 std::filesystem::path CataloguePath() { return ExecutableDirectory() / kCatalogueFileName; }

@@ -31,10 +31,6 @@ std::vector<TKnownPIDData> ReadKnownPIDs(const IniFile& file);
 // The catalogue beside the running executable.
 std::filesystem::path CataloguePath();
 
-// The folder of the running executable, with symbolic links resolved, so that
-// a link to the program finds the files beside the program itself.
-std::filesystem::path ExecutableDirectory();
-
 // Text of an 8-bit file as shown: UTF-8 when all of it is valid UTF-8,
 // Windows-1252 otherwise, so that names saved on Windows show correctly.
 class DisplayDecoder {

@@ -1,15 +1,8 @@
 #include "DeviceList.h"
 
+#include "Text.h"
+
 namespace skorvalin {
-
-namespace {
-
-QString UpperHex(std::uint64_t value, int minimumDigits)
-{
-    return QString::number(value, 16).toUpper().rightJustified(minimumDigits, u'0');
-}
-
-}  // namespace
 
 const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::uint32_t pid)
 {

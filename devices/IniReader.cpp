@@ -1,6 +1,7 @@
 #include "IniReader.h"
 
 #include "SystemFile.h"
+#include "Text.h"
 
 #include <QString>
 
@@ -14,16 +15,7 @@ namespace {
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // The profile service trims these and nothing else; a no-break space stays.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
+constexpr std::string_view kProfileBlanks = " \t\v\f\x1a";
 
 struct Line {
     std::size_t Begin = 0;
@@ -50,7 +42,7 @@ public:
         const std::size_t begin = Pos;
         const std::size_t textEnd = std::min({Find('\n', NextLf), Find('\r', NextCr), Find('\0', NextNul)});
         Pos = std::min(Find('\n', NextLf), Find('\r', NextCr));
-        return Line{begin, Trim(Text.substr(begin, textEnd - begin))};
+        return Line{begin, Trim(Text.substr(begin, textEnd - begin), kProfileBlanks)};
     }
 
     std::size_t Position() const { return Pos; }
@@ -147,7 +139,7 @@ void IniFile::Index()
         if (open)
             open->BodyEnd = line->Begin;
         std::string_view name = line->Content.substr(1);
-        name = Trim(name.substr(0, name.find(']')));
+        name = Trim(name.substr(0, name.find(']')), kProfileBlanks);
         if (name.empty()) {
             open = nullptr;
             continue;
@@ -176,10 +168,10 @@ void IniFile::ForEachKey(const IniSection& section, const std::function<bool(con
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
             continue;
-        const std::string_view name = Trim(content.substr(0, equals));
+        const std::string_view name = Trim(content.substr(0, equals), kProfileBlanks);
         if (name.empty())
             continue;  // the profile service stopped reading the section here and lost the rest
-        const std::string_view raw = Trim(content.substr(equals + 1));
+        const std::string_view raw = Trim(content.substr(equals + 1), kProfileBlanks);
         std::string_view value = raw;
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);

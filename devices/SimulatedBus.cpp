@@ -1,16 +1,15 @@
 #include "SimulatedBus.h"
 
 #include "IniReader.h"
+#include "SpeedModeProtocol.h"
+#include "SystemErrorText.h"
 #include "SystemFile.h"
-#include "speedmode/SpeedModeProtocol.h"
+#include "Text.h"
 
 #include <QString>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <limits>
 
 namespace skorvalin {
@@ -38,9 +37,7 @@ std::optional<int> DeviceIndexOf(std::string_view sectionName)
     if (sectionName.size() <= prefix.size()
         || !EqualsIgnoringAsciiCase(sectionName.substr(0, prefix.size()), prefix))
         return std::nullopt;
-    std::string_view number = sectionName.substr(prefix.size());
-    while (!number.empty() && (number.front() == ' ' || number.front() == '\t'))
-        number.remove_prefix(1);
+    const std::string_view number = Trim(sectionName.substr(prefix.size()));
     if (number.starts_with("0x") || number.starts_with("0X"))
         return std::nullopt;
     const auto index = ParseNumber(number, kMaxDevices - 1);
@@ -92,13 +89,6 @@ std::string LineBreakAt(std::string_view text, std::size_t pos)
     return "\n";
 }
 
-std::string SpeedModeText(std::uint8_t speedMode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", speedMode);
-    return text;
-}
-
 }  // namespace
 
 std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
@@ -112,9 +102,18 @@ std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
     return sections;
 }
 
-SimulatedBus::SimulatedBus(std::filesystem::path deviceFile) : DeviceFile(std::move(deviceFile))
+SimulatedBus::SimulatedBus(std::filesystem::path deviceFile, DiagnosticSink diagnostics)
+    : DeviceFile(std::move(deviceFile)), Diagnostics(std::move(diagnostics))
 {
+    Report(DiagnosticCause::Simulated, "The devices are simulated from \"" + DeviceFile.string()
+                                           + "\" (TVRDEV_SIMULATE), not found on the USB.");
     Load();
+}
+
+void SimulatedBus::Report(DiagnosticCause cause, std::string text) const
+{
+    if (Diagnostics)
+        Diagnostics({cause, DeviceFile, std::move(text)});
 }
 
 DeviceFileContents ReadDeviceFile(std::string bytes)
@@ -138,15 +137,17 @@ void SimulatedBus::Load()
     Slots = {};
     std::string bytes;
     if (const int error = ReadSystemFile(DeviceFile, bytes)) {
-        std::cerr << "TVRDEV: cannot read the simulated device file \"" << DeviceFile.string()
-                  << "\": " << std::strerror(error) << "; no devices are attached.\n";
+        Report(DiagnosticCause::DeviceFileUnreadable,
+               "Cannot read the simulated device file \"" + DeviceFile.string()
+                   + "\": " + SystemErrorText(StatusCode(error)).toStdString() + "; no devices are attached.");
         return;
     }
     const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
     Slots = contents.Devices;
     if (contents.Ignored > 0)
-        std::cerr << "TVRDEV: " << DeviceFile.string() << ": " << contents.Ignored
-                  << " device section(s) ignored, the first for " << contents.FirstProblem << ".\n";
+        Report(DiagnosticCause::DeviceSectionsIgnored,
+               DeviceFile.string() + ": " + std::to_string(contents.Ignored)
+                   + " device section(s) ignored, the first for " + contents.FirstProblem + ".");
 }
 
 SimulatedBus::Device* SimulatedBus::Find(int deviceIndex)
@@ -255,7 +256,7 @@ StatusCode SimulatedBus::SaveSpeedMode(int deviceIndex, std::uint8_t speedMode)
     const IniSection& section = file.Sections()[sectionIndex];
 
     std::string text(file.Text());
-    const std::string newValue = SpeedModeText(speedMode);
+    const std::string newValue = "0x" + UpperHex(speedMode, 2).toStdString();
     if (const auto key = file.FindKey(section, "SpeedMode"))
         text.replace(key->ValueBegin, key->ValueEnd - key->ValueBegin, newValue);
     else

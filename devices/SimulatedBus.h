@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Diagnostics.h"
 #include "TVRDEV.h"
 
 #include <array>
@@ -24,7 +25,7 @@ class IniFile;
 // back into the file, so a device keeps it across runs as hardware does.
 class SimulatedBus final : public DeviceLibrary {
 public:
-    explicit SimulatedBus(std::filesystem::path deviceFile);
+    explicit SimulatedBus(std::filesystem::path deviceFile, DiagnosticSink diagnostics = {});
 
     std::uint32_t GetDevices() override;
     StatusCode QueryDeviceInfo(int deviceIndex, std::uint32_t* productId, std::uint32_t* textSize,
@@ -50,10 +51,12 @@ public:
 
 private:
     void Load();
+    void Report(DiagnosticCause cause, std::string text) const;
     Device* Find(int deviceIndex);
     StatusCode SaveSpeedMode(int deviceIndex, std::uint8_t speedMode);
 
     std::filesystem::path DeviceFile;
+    DiagnosticSink Diagnostics;
     std::array<std::optional<Device>, kMaxDevices> Slots;
 };
 

@@ -18,12 +18,12 @@ void StoreDescription(std::string_view description, std::uint32_t* textSize, cha
     *textSize = std::uint32_t(length);
 }
 
-std::unique_ptr<DeviceLibrary> OpenDeviceLibrary()
+std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics)
 {
     const char* deviceFile = std::getenv("TVRDEV_SIMULATE");
     if (deviceFile && *deviceFile)
-        return std::make_unique<SimulatedBus>(deviceFile);
-    return OpenUsbBus();
+        return std::make_unique<SimulatedBus>(deviceFile, std::move(diagnostics));
+    return OpenUsbBus(std::move(diagnostics));
 }
 
 }  // namespace skorvalin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Diagnostics.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -51,6 +53,8 @@ void StoreDescription(std::string_view description, std::uint32_t* textSize, cha
 
 // The backend is the library's own choice: the simulated bus when the
 // environment variable TVRDEV_SIMULATE names a device file, real USB otherwise.
-std::unique_ptr<DeviceLibrary> OpenDeviceLibrary();
+// Its diagnostics go to `diagnostics`, as they arise: while it opens, and
+// whenever it looks for devices again.
+std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics = {});
 
 }  // namespace skorvalin

@@ -1,14 +1,13 @@
 #include "UsbBus.h"
 
 #include "SerialNumber.h"
+#include "SystemErrorText.h"
 #include "UsbErrors.h"
 
 #include <libusb.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 namespace skorvalin {
@@ -41,31 +40,39 @@ std::string Location(libusb_device* device)
     return text;
 }
 
-std::string SystemText(StatusCode status) { return std::strerror(int(status)); }
+std::string UsbErrorText(int usbError) { return SystemErrorText(StatusFromUsbError(usbError)).toStdString(); }
 
 }  // namespace
 
-UsbBus::UsbBus(const std::filesystem::path& settingsFile) : Settings(LoadUsbSettings(settingsFile))
+UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics)
+    : Settings(LoadUsbSettings(settingsFile)), SettingsFile(FileToEdit(settingsFile)), Diagnostics(std::move(diagnostics))
 {
     if (!Settings.Ignored.empty()) {
         std::string ignored;
         for (const std::string& value : Settings.Ignored)
             ignored += (ignored.empty() ? "" : ", ") + value;
-        std::cerr << "TVRDEV: \"" << FileToEdit(settingsFile).string() << "\": ignored " << ignored << ".\n";
+        Report(DiagnosticCause::SettingsValuesIgnored, "\"" + SettingsFile.string() + "\": ignored " + ignored + ".");
     }
     if (Settings.VendorIds.empty()) {
         // Without the maker's IDs no device can be told apart from the
         // others, so USB is left alone altogether.
-        std::cerr << "TVRDEV: no USB vendor ID is set, so no device is listed; set the maker's IDs"
-                     " as VendorIDs in the [USB] section of \"" << FileToEdit(settingsFile).string() << "\".\n";
+        Report(DiagnosticCause::NoVendorIds,
+               "No USB vendor ID is set, so no device is listed; set the maker's IDs as VendorIDs in the [USB] "
+               "section of \"" + SettingsFile.string() + "\".");
         return;
     }
     libusb_context* context = nullptr;
     if (const int error = libusb_init(&context)) {
-        std::cerr << "TVRDEV: USB cannot be used: " << SystemText(StatusFromUsbError(error)) << ".\n";
+        Report(DiagnosticCause::UsbUnavailable, "USB cannot be used: " + UsbErrorText(error) + ".");
         return;
     }
     Context.reset(context);
+}
+
+void UsbBus::Report(DiagnosticCause cause, std::string text) const
+{
+    if (Diagnostics)
+        Diagnostics({cause, SettingsFile, std::move(text)});
 }
 
 UsbBus::~UsbBus() = default;
@@ -80,8 +87,7 @@ void UsbBus::Enumerate()
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(Context.get(), &list);
     if (count < 0) {
-        std::cerr << "TVRDEV: the USB devices cannot be listed: "
-                  << SystemText(StatusFromUsbError(int(count))) << ".\n";
+        Report(DiagnosticCause::UsbUnavailable, "The USB devices cannot be listed: " + UsbErrorText(int(count)) + ".");
         return;
     }
     const UsbDeviceList attached(list, std::size_t(count));
@@ -97,8 +103,8 @@ void UsbBus::Enumerate()
             Devices.push_back({KeepDevice(device), descriptor.idProduct, descriptor.iSerialNumber, {}});
     }
     if (makers > kMaxDevices)
-        std::cerr << "TVRDEV: " << makers << " of the maker's devices are attached; only the first "
-                  << kMaxDevices << " are listed.\n";
+        Report(DiagnosticCause::TooManyDevices, std::to_string(makers) + " of the maker's devices are attached; only the first "
+                                                    + std::to_string(kMaxDevices) + " are listed.");
 }
 
 UsbBus::Device* UsbBus::Find(int deviceIndex)
@@ -214,6 +220,9 @@ StatusCode UsbBus::GenericVendorWrite(int deviceIndex, std::uint8_t request, std
                           const_cast<std::uint8_t*>(data), dataSize, transferred);
 }
 
-std::unique_ptr<DeviceLibrary> OpenUsbBus() { return std::make_unique<UsbBus>(UsbSettingsPath()); }
+std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics)
+{
+    return std::make_unique<UsbBus>(UsbSettingsPath(), std::move(diagnostics));
+}
 
 }  // namespace skorvalin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Diagnostics.h"
 #include "TVRDEV.h"
 #include "UsbHandles.h"
 #include "UsbSettings.h"
@@ -17,7 +18,7 @@ namespace skorvalin {
 // open until then.
 class UsbBus final : public DeviceLibrary {
 public:
-    explicit UsbBus(const std::filesystem::path& settingsFile);
+    explicit UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics = {});
     ~UsbBus() override;
 
     UsbBus(const UsbBus&) = delete;
@@ -43,6 +44,7 @@ private:
         UsbHandle Handle;
     };
 
+    void Report(DiagnosticCause cause, std::string text) const;
     void Enumerate();  // unless done since the last ClearDevices
     Device* Find(int deviceIndex);
     StatusCode Open(Device& device);
@@ -51,6 +53,8 @@ private:
                               std::uint32_t size, std::uint32_t& transferred);
 
     UsbSettings Settings;
+    std::filesystem::path SettingsFile;  // as an administrator edits it
+    DiagnosticSink Diagnostics;
     // Declared before the devices, so that every device and handle is
     // released before the context that they belong to.
     UsbContext Context;
@@ -59,6 +63,6 @@ private:
 };
 
 // The USB backend with the settings file beside the executable.
-std::unique_ptr<DeviceLibrary> OpenUsbBus();
+std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics = {});
 
 }  // namespace skorvalin

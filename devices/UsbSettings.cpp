@@ -1,8 +1,9 @@
 #include "UsbSettings.h"
 
-#include "Catalogue.h"
+#include "ExecutableDirectory.h"
 #include "HexDigits.h"
 #include "IniReader.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,20 +12,11 @@ namespace skorvalin {
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 void ReadVendorIds(std::string_view list, UsbSettings& settings)
 {
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view item = TrimBlanks(list.substr(0, comma));
+        const std::string_view item = Trim(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         if (item.empty())
             continue;

@@ -35,6 +35,19 @@ SpeedModeMeaning MeaningOf(std::uint8_t speedMode)
     }
 }
 
+QString MeaningText(std::uint8_t speedMode)
+{
+    switch (MeaningOf(speedMode)) {
+    case SpeedModeMeaning::FullSpeedOnly:
+        return QStringLiteral("full speed only");
+    case SpeedModeMeaning::NormalOperation:
+        return QStringLiteral("normal operation");
+    case SpeedModeMeaning::Other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
 SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading)
 {
     if (reading.Status != 0)
@@ -42,17 +55,14 @@ SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading)
     return {reading.SpeedMode != kFullSpeedOnly, reading.SpeedMode != kNormalOperation};
 }
 
-SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, ActivityRecord& record)
+SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError)
 {
     SpeedModeChange change;
-    const StatusCode status = WriteSpeedMode(library, deviceIndex, SpeedModeOfTag(tag));
-    change.LogLines.push_back(record.ReportResult(u"Writing Configuration: ", status));
-    if (record.FirstError != 0) {
-        change.ShowLoadFailed = true;
-        return change;
-    }
-    change.AttachRefresh = true;
-    change.LogLines.push_back(record.ReportResult(u"Process complete: ", 0));
+    change.SpeedMode = SpeedModeOfTag(tag);
+    change.WriteStatus = WriteSpeedMode(library, deviceIndex, change.SpeedMode);
+    // Once any failure is on record, every click ends with the box.
+    change.ShowLoadFailed = firstError != 0 || change.WriteStatus != 0;
+    change.AttachRefresh = !change.ShowLoadFailed;
     return change;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "SpeedModeProtocol.h"
-#include "app/ActivityLog.h"
-#include "devices/TVRDEV.h"
+#include "TVRDEV.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <vector>
 
 namespace skorvalin {
 
@@ -33,6 +31,9 @@ StatusCode WriteSpeedMode(DeviceLibrary& library, int deviceIndex, std::uint8_t 
 
 SpeedModeMeaning MeaningOf(std::uint8_t speedMode);
 
+// "full speed only", "normal operation" or "other".
+QString MeaningText(std::uint8_t speedMode);
+
 // Each button is offered unless the device already holds its byte. After a
 // failed read the byte is unknown, so both are offered.
 SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading);
@@ -40,14 +41,17 @@ SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading);
 // A speed button's tag carries the byte it writes.
 inline std::uint8_t SpeedModeOfTag(int tag) { return std::uint8_t(tag & 0xFF); }
 
-// What a click on a speed button leads to, for the window to carry out in order:
-// the log lines, then either the "Load Failed" box or a read-back at the next idle moment.
+// What a click on a speed button leads to, for the window to carry out in
+// order: report the write's status, then either show the "Load Failed" box,
+// or attach the read-back for the next idle moment and report completion.
 struct SpeedModeChange {
-    std::vector<QString> LogLines;
+    std::uint8_t SpeedMode = 0;  // the byte written
+    StatusCode WriteStatus = 0;
     bool ShowLoadFailed = false;
     bool AttachRefresh = false;
 };
 
-SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, ActivityRecord& record);
+// `firstError` is the run's first recorded failure before this click, 0 if none.
+SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError);
 
 }  // namespace skorvalin

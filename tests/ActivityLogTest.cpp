@@ -1,4 +1,4 @@
-#include "app/ActivityLog.h"
+#include "ActivityLog.h"
 
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"

@@ -1,5 +1,6 @@
-#include "devices/Catalogue.h"
-#include "devices/IniReader.h"
+#include "Catalogue.h"
+#include "ExecutableDirectory.h"
+#include "IniReader.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"

@@ -1,4 +1,5 @@
-#include "devices/Catalogue.h"
+#include "Catalogue.h"
+#include "ExecutableDirectory.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 

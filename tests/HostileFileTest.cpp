@@ -1,5 +1,5 @@
-#include "devices/Catalogue.h"
-#include "devices/SimulatedBus.h"
+#include "Catalogue.h"
+#include "SimulatedBus.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"
 #include "support/QtPrinters.h"

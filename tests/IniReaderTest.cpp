@@ -1,4 +1,4 @@
-#include "devices/IniReader.h"
+#include "IniReader.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 

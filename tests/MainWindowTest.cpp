@@ -1,5 +1,5 @@
-#include "app/Scaling.h"
-#include "app/SkorvalinApplication.h"
+#include "Scaling.h"
+#include "SkorvalinApplication.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>

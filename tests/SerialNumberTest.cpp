@@ -1,4 +1,4 @@
-#include "devices/SerialNumber.h"
+#include "SerialNumber.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "devices/SimulatedBus.h"
-#include "speedmode/SpeedModeProtocol.h"
+#include "SimulatedBus.h"
+#include "SpeedModeProtocol.h"
+#include "support/DiagnosticLog.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 
@@ -161,20 +162,24 @@ TEST(SimulatedBus, ClearDevicesReadsTheFileAgain)
 TEST(SimulatedBus, BadFilesGiveAnEmptyBusAndOneMessage)
 {
     test::TestFolder folder;
-    ::testing::internal::CaptureStderr();
-    SimulatedBus missing(folder.Path("absent.ini"));
-    const std::string message = ::testing::internal::GetCapturedStderr();
+    test::DiagnosticLog missingSaid;
+    SimulatedBus missing(folder.Path("absent.ini"), missingSaid.Sink());
     EXPECT_EQ(missing.GetDevices(), 0u);
-    EXPECT_NE(message.find("absent.ini"), std::string::npos);
-    EXPECT_NE(message.find("No such file or directory"), std::string::npos);
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+    ASSERT_EQ(missingSaid.Said.size(), 2u) << missingSaid.Text();
+    EXPECT_EQ(missingSaid.Said[0].Cause, DiagnosticCause::Simulated);
+    const Diagnostic& message = missingSaid.Said[1];
+    EXPECT_EQ(message.Cause, DiagnosticCause::DeviceFileUnreadable);
+    EXPECT_EQ(message.File, folder.Path("absent.ini"));
+    EXPECT_NE(message.Text.find("absent.ini"), std::string::npos);
+    EXPECT_NE(message.Text.find("No such file or directory"), std::string::npos);
 
-    ::testing::internal::CaptureStderr();
+    test::DiagnosticLog badSaid;
     SimulatedBus bad(folder.Write("bad.ini", "[Device 1]\nSerialNumber=1\n[Device 2]\nProductID=zz\n"
-                                             "[Device 3]\nProductID=1\nSpeedMode=0x100\n[Device 4]\nProductID=4\n"));
-    const std::string warning = ::testing::internal::GetCapturedStderr();
+                                             "[Device 3]\nProductID=1\nSpeedMode=0x100\n[Device 4]\nProductID=4\n"),
+                     badSaid.Sink());
     EXPECT_EQ(bad.GetDevices(), 0x10u);
-    EXPECT_NE(warning.find("3 device section(s) ignored"), std::string::npos) << warning;
+    EXPECT_TRUE(badSaid.Has(DiagnosticCause::DeviceSectionsIgnored));
+    EXPECT_NE(badSaid.Text().find("3 device section(s) ignored"), std::string::npos) << badSaid.Text();
 }
 
 TEST(DeviceLibraryChoice, SimulatesTheFileNamedByTheEnvironment)

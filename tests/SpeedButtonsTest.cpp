@@ -1,4 +1,4 @@
-#include "speedmode/SpeedMode.h"
+#include "SpeedMode.h"
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
 

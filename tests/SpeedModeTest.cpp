@@ -1,5 +1,5 @@
-#include "devices/SimulatedBus.h"
-#include "speedmode/SpeedMode.h"
+#include "SimulatedBus.h"
+#include "SpeedMode.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLibrary.h"
@@ -42,13 +42,13 @@ protected:
     SimulatedBus Bus{Folder.Write("bus.ini", "[Device 5]\nProductID=1\nSpeedMode=0\n"
                                              "[Device 6]\nProductID=1\nFailWrite=5\n")};
     test::RecordingLibrary Library{Bus};
-    ActivityRecord Record;
 };
 
-TEST_F(SpeedModeChangeTest, SuccessLogsBothLinesAndAsksForAReadBack)
+TEST_F(SpeedModeChangeTest, SuccessAsksForAReadBack)
 {
-    const SpeedModeChange change = ChangeSpeedMode(Library, 5, 128, Record);
-    EXPECT_EQ(change.LogLines, (std::vector<QString>{"Writing Configuration: success!", "Process complete: success!"}));
+    const SpeedModeChange change = ChangeSpeedMode(Library, 5, 128, 0);
+    EXPECT_EQ(change.WriteStatus, 0u);
+    EXPECT_EQ(change.SpeedMode, 0x80);
     EXPECT_TRUE(change.AttachRefresh);
     EXPECT_FALSE(change.ShowLoadFailed);
     EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
@@ -57,23 +57,68 @@ TEST_F(SpeedModeChangeTest, SuccessLogsBothLinesAndAsksForAReadBack)
 
 TEST_F(SpeedModeChangeTest, AfterAFailureEveryClickEndsInTheBox)
 {
-    const SpeedModeChange failed = ChangeSpeedMode(Library, 6, 0, Record);
-    EXPECT_EQ(failed.LogLines, std::vector<QString>{"Writing Configuration: ERROR 5: Input/output error"});
+    const SpeedModeChange failed = ChangeSpeedMode(Library, 6, 0, 0);
+    EXPECT_EQ(failed.WriteStatus, StatusCode(EIO));
     EXPECT_TRUE(failed.ShowLoadFailed);
     EXPECT_FALSE(failed.AttachRefresh);
 
-    const SpeedModeChange later = ChangeSpeedMode(Library, 5, 0, Record);
-    EXPECT_EQ(later.LogLines, std::vector<QString>{"Writing Configuration: success!"});
+    const SpeedModeChange later = ChangeSpeedMode(Library, 5, 0, EIO);
+    EXPECT_EQ(later.WriteStatus, 0u);
     EXPECT_TRUE(later.ShowLoadFailed);
     EXPECT_FALSE(later.AttachRefresh);
-    EXPECT_EQ(Record.FirstError, StatusCode(EIO));
 }
 
 TEST_F(SpeedModeChangeTest, TagGivesTheLowEightBits)
 {
-    ChangeSpeedMode(Library, 5, 0x180, Record);
+    ChangeSpeedMode(Library, 5, 0x180, 0);
     EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
 }
+
+// A device that answers a read in its own way.
+class ReadAnswer final : public test::ForwardingLibrary {
+public:
+    ReadAnswer(DeviceLibrary& inner, StatusCode status, std::uint32_t bytes)
+        : ForwardingLibrary(inner), Status(status), Bytes(bytes) {}
+
+    StatusCode GenericVendorRead(int, std::uint8_t, std::uint16_t, std::uint16_t, std::uint32_t* dataSize,
+                                 std::uint8_t* data) override
+    {
+        *dataSize = Bytes;
+        if (Bytes > 0)
+            data[0] = 0x80;
+        return Status;
+    }
+
+private:
+    StatusCode Status;
+    std::uint32_t Bytes;
+};
+
+struct ReadCase {
+    const char* What;
+    StatusCode Status;
+    std::uint32_t Bytes;
+    StatusCode Expected;
+};
+
+class SpeedModeRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SpeedModeRead, SucceedsOnlyWithTheByte)
+{
+    test::TestFolder folder;
+    SimulatedBus bus{folder.Write("bus.ini", "[Device 5]\nProductID=1\n")};
+    ReadAnswer library(bus, GetParam().Status, GetParam().Bytes);
+    const SpeedModeReading reading = ReadSpeedMode(library, 5);
+    EXPECT_EQ(reading.Status, GetParam().Expected);
+    if (reading.Status == 0) {
+        EXPECT_EQ(reading.SpeedMode, 0x80);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SpeedModeRead, ::testing::Values(
+    ReadCase{"one byte", 0, 1, 0},
+    ReadCase{"success with no byte", 0, 0, EIO},
+    ReadCase{"failure", ETIMEDOUT, 0, ETIMEDOUT}), skorvalin::test::CaseName());
 
 TEST_F(SpeedModeChangeTest, ReadAsksForOneByteOfTheSpeedRequest)
 {

@@ -1,6 +1,7 @@
-#include "devices/UsbBus.h"
+#include "UsbBus.h"
 #include "emulation/UsbTestbed.h"
-#include "speedmode/SpeedMode.h"
+#include "SpeedMode.h"
+#include "support/DiagnosticLog.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 
@@ -54,13 +55,14 @@ protected:
     // Opens the backend and reads what it said on standard error meanwhile.
     std::string OpenAndListen(const std::string& settings = kSettings)
     {
-        ::testing::internal::CaptureStderr();
-        Open(settings).GetDevices();
-        return ::testing::internal::GetCapturedStderr();
+        Bus = std::make_unique<UsbBus>(Folder.Write("TVRDEV.ini", settings), Diagnostics.Sink());
+        Bus->GetDevices();
+        return Diagnostics.Text();
     }
 
     UsbTestbed Testbed;
     TestFolder Folder;
+    DiagnosticLog Diagnostics;
     std::unique_ptr<UsbBus> Bus;
 };
 
@@ -114,11 +116,11 @@ TEST_P(WithoutVendorIds, ListsNothingAndSaysWhereToSetThem)
     const auto settingsFile = Folder.Path("TVRDEV.ini");
     if (GetParam().Settings)
         Folder.Write("TVRDEV.ini", GetParam().Settings);
-    ::testing::internal::CaptureStderr();
-    UsbBus bus(settingsFile);
+    UsbBus bus(settingsFile, Diagnostics.Sink());
     EXPECT_EQ(bus.GetDevices(), 0u);
-    const std::string message = ::testing::internal::GetCapturedStderr();
+    const std::string message = Diagnostics.Text();
     EXPECT_EQ(Lines(message), 1u) << message;
+    EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::NoVendorIds));
     EXPECT_NE(message.find("VendorIDs"), std::string::npos) << message;
     EXPECT_NE(message.find(settingsFile.string()), std::string::npos) << message;
     EXPECT_EQ(makers.Openings(), 0);
@@ -196,8 +198,9 @@ TEST_P(Failures, GiveTheSystemsErrorCode)
                                   ? bus.GenericVendorWrite(0, kSpeedModeRequest, kSpeedModeValue, kSpeedModeIndex, 1, &byte)
                                   : bus.GenericVendorRead(0, kSpeedModeRequest, kSpeedModeValue, kSpeedModeIndex, &size, &byte);
     EXPECT_EQ(status, GetParam().Status);
-    if (!GetParam().Write)
+    if (!GetParam().Write) {
         EXPECT_EQ(size, 0u);  // nothing was read
+    }
     EXPECT_EQ(SpeedModeRequests(device).size(), GetParam().Requests);
     EXPECT_EQ(device.SpeedMode(), 0x42);
 }
@@ -285,6 +288,7 @@ TEST_F(UsbBusTest, ListsTheFirstThirtyTwoOfMoreAndSaysSo)
     const std::string message = OpenAndListen();
     EXPECT_EQ(Bus->GetDevices(), 0xFFFFFFFFu);
     EXPECT_EQ(Lines(message), 1u) << message;
+    EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::TooManyDevices));
     EXPECT_NE(message.find("33"), std::string::npos) << message;
     EXPECT_NE(message.find("32"), std::string::npos) << message;
 }

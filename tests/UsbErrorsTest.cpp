@@ -1,5 +1,5 @@
-#include "app/ActivityLog.h"
-#include "devices/UsbErrors.h"
+#include "ActivityLog.h"
+#include "UsbErrors.h"
 #include "support/CaseName.h"
 
 #include <libusb.h>

@@ -1,5 +1,5 @@
-#include "devices/IniReader.h"
-#include "devices/UsbSettings.h"
+#include "IniReader.h"
+#include "UsbSettings.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "app/SkorvalinApplication.h"
+#include "SkorvalinApplication.h"
 #include "emulation/UsbTestbed.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "devices/UsbBus.h"
+#include "UsbBus.h"
 #include "emulation/UsbTestbed.h"
 #include "support/WindowFixture.h"
 

@@ -1,4 +1,4 @@
-#include "app/SkorvalinApplication.h"
+#include "SkorvalinApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "Commands.h"
 
-#include "app/ActivityLog.h"
-#include "devices/UsbSettings.h"
-#include "speedmode/SpeedMode.h"
+#include "ActivityLog.h"
+#include "UsbSettings.h"
+#include "SpeedMode.h"
+#include "Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,17 +17,14 @@ namespace {
 
 QString SpeedModeText(std::uint8_t speedMode)
 {
-    static const char* const meanings[] = {"full speed only", "normal operation", "other"};
-    return QStringLiteral("0x%1 (%2)")
-        .arg(QString::number(speedMode, 16).toUpper().rightJustified(2, u'0'),
-             QLatin1String(meanings[int(MeaningOf(speedMode))]));
+    return QStringLiteral("0x%1 (%2)").arg(UpperHex(speedMode, 2), MeaningText(speedMode));
 }
 
 QJsonValue SerialJson(const SerialReading& serial)
 {
     if (serial.Status != 0)
         return QJsonValue::Null;
-    return QString::number(serial.SerialNumber, 16).toUpper().rightJustified(16, u'0');
+    return UpperHex(serial.SerialNumber, 16);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "devices/Catalogue.h"
-#include "devices/DeviceList.h"
-#include "devices/TVRDEV.h"
+#include "Catalogue.h"
+#include "DeviceList.h"
+#include "TVRDEV.h"
 
 #include <QTextStream>
 

@@ -2,7 +2,7 @@
 
 #include "Commands.h"
 
-#include "speedmode/SpeedModeProtocol.h"
+#include "SpeedModeProtocol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -143,7 +143,10 @@ int main(int argc, char** argv)
     const Invocation& invocation = std::get<Invocation>(interpreted);
 
     // Arguments are checked before the library is opened, so a bad one reaches no device.
-    const auto library = OpenDeviceLibrary();
+    const auto library = OpenDeviceLibrary([&err](const Diagnostic& diagnostic) {
+        err << "skorvalin-cli: " << QString::fromStdString(diagnostic.Text) << '\n';
+        err.flush();
+    });
     Commands commands(*library, LoadKnownPIDs(CataloguePath()), out, err);
     switch (invocation.What) {
     case Invocation::Command::List:

@@ -1,6 +1,6 @@
 #include "EmulatedDevice.h"
 
-#include "speedmode/SpeedModeProtocol.h"
+#include "SpeedModeProtocol.h"
 
 #include <umockdev.h>
 

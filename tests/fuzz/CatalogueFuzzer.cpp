@@ -1,6 +1,6 @@
 #include "FuzzCheck.h"
-#include "devices/Catalogue.h"
-#include "devices/IniReader.h"
+#include "Catalogue.h"
+#include "IniReader.h"
 
 #include <cstddef>
 #include <cstdint>

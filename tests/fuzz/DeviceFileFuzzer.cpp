@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "devices/SimulatedBus.h"
+#include "SimulatedBus.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "devices/SystemFile.h"
+#include "SystemFile.h"
 
 #include <gtest/gtest.h>
 

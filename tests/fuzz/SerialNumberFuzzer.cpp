@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "devices/SerialNumber.h"
+#include "SerialNumber.h"
 
 #include <cctype>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/TVRDEV.h"
+#include "ForwardingLibrary.h"
 
 #include <string>
 #include <vector>
@@ -9,9 +9,9 @@ namespace skorvalin::test {
 
 // Passes every call on to another library and notes it, so that tests can
 // check which device calls were made, and in what order.
-class RecordingLibrary final : public DeviceLibrary {
+class RecordingLibrary final : public ForwardingLibrary {
 public:
-    explicit RecordingLibrary(DeviceLibrary& inner) : Inner(inner) {}
+    using ForwardingLibrary::ForwardingLibrary;
 
     std::vector<std::string> Calls;
 
@@ -28,9 +28,6 @@ public:
     StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value,
                                   std::uint16_t index, std::uint32_t dataSize,
                                   const std::uint8_t* data) override;
-
-private:
-    DeviceLibrary& Inner;
 };
 
 }  // namespace skorvalin::test

@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 
-#include "devices/SystemFile.h"
+#include "SystemFile.h"
 
 #include <QString>
 

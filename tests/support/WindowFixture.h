@@ -3,9 +3,9 @@
 #include "QtPrinters.h"
 #include "RecordingLibrary.h"
 #include "TestFiles.h"
-#include "app/MainUnit.h"
-#include "app/MessageBox.h"
-#include "devices/SimulatedBus.h"
+#include "MainUnit.h"
+#include "MessageBox.h"
+#include "SimulatedBus.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace skorvalin {
+
+// Why the device library lists what it lists. The library never prints: it
+// hands each of these to the program that opened it, which shows it in the
+// window or prints it on standard error.
+enum class DiagnosticCause {
+    Simulated,              // the devices come from a simulated device file, not the USB
+    DeviceFileUnreadable,   // the simulated device file is missing or cannot be read
+    DeviceSectionsIgnored,  // device sections of the simulated device file that could not be used
+    SettingsUnreadable,     // the settings file exists but cannot be read
+    SettingsValuesIgnored,  // settings whose values could not be used
+    NoVendorIds,            // no vendor ID is set, so USB is left alone
+    UsbUnavailable,         // the USB could not be used or its devices not listed
+    TooManyDevices,         // more of the maker's devices than device indices
+};
+
+struct Diagnostic {
+    DiagnosticCause Cause = DiagnosticCause::Simulated;
+    std::filesystem::path File;  // the file concerned, as a person would edit it; may be empty
+    std::string Text;            // one sentence for people, without a program name
+};
+
+using DiagnosticSink = std::function<void(const Diagnostic&)>;
+
+}  // namespace skorvalin
