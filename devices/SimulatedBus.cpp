@@ -73,6 +73,7 @@ std::optional<SimulatedBus::Device> ReadDevice(const IniFile& file, const IniSec
     device.FailSerialNumber = StatusCode(number("FailSerialNumber", k32).value_or(0));
     device.FailRead = StatusCode(number("FailRead", k32).value_or(0));
     device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
+    device.IgnoreWrite = number("IgnoreWrite", 1).value_or(0) != 0;
     if (valid && !hasProductId) {
         problem = "[" + std::string(section.Name) + "] has no ProductID";
         valid = false;
@@ -236,6 +237,8 @@ StatusCode SimulatedBus::GenericVendorWrite(int deviceIndex, std::uint8_t reques
     if (request != kSpeedModeRequest || value != kSpeedModeValue || index != kSpeedModeIndex
         || dataSize != 1)
         return EPIPE;
+    if (device->IgnoreWrite)
+        return 0;  // acknowledged, and forgotten
     if (const StatusCode status = SaveSpeedMode(deviceIndex, data[0]))
         return status;
     device->SpeedMode = data[0];

@@ -20,6 +20,7 @@ class IniFile;
 //   SpeedMode=0x80
 //   FailWrite=5                  fault switches: FailQueryDeviceInfo, FailSerialNumber,
 //                                FailRead, FailWrite each make that operation return the code
+//   IgnoreWrite=1                acknowledges every write but keeps its byte
 //
 // Numbers are decimal, or hexadecimal after 0x. A write stores the new byte
 // back into the file, so a device keeps it across runs as hardware does.
@@ -47,6 +48,7 @@ public:
         StatusCode FailSerialNumber = 0;
         StatusCode FailRead = 0;
         StatusCode FailWrite = 0;
+        bool IgnoreWrite = false;
     };
 
 private:
