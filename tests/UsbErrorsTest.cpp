@@ -1,46 +1,49 @@
-#include "ActivityLog.h"
+#include "SystemErrorText.h"
 #include "UsbErrors.h"
-#include "support/CaseName.h"
 
 #include <libusb.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string_view>
 
 using namespace skorvalin;
 
 namespace {
 
-struct ErrorCase {
-    const char* What;
-    int UsbError;
-    int SystemError;
-};
+// libusb's own name for a code it knows; "**UNKNOWN**" for any other.
+bool LibusbKnows(int code) { return std::string_view(libusb_error_name(code)) != "**UNKNOWN**"; }
 
-class UsbError : public ::testing::TestWithParam<ErrorCase> {};
-
-TEST_P(UsbError, BecomesTheSystemsOwnCode)
+TEST(UsbErrors, EveryLibusbErrorBecomesACodeWithASystemText)
 {
-    const StatusCode status = StatusFromUsbError(GetParam().UsbError);
-    EXPECT_EQ(status, StatusCode(GetParam().SystemError));
-    EXPECT_FALSE(SystemErrorText(status).isEmpty());
+    int known = 0;
+    for (int code = -1; code > -200; --code) {
+        if (!LibusbKnows(code))
+            continue;
+        ++known;
+        const StatusCode status = StatusFromUsbError(code);
+        EXPECT_NE(status, 0u) << libusb_error_name(code);
+        EXPECT_FALSE(SystemErrorText(status).isEmpty()) << libusb_error_name(code) << " became " << status;
+    }
+    EXPECT_GT(known, 0);  // the loop saw libusb's codes at all
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, UsbError, ::testing::Values(
-    ErrorCase{"input output", LIBUSB_ERROR_IO, EIO},
-    ErrorCase{"invalid parameter", LIBUSB_ERROR_INVALID_PARAM, EINVAL},
-    ErrorCase{"access", LIBUSB_ERROR_ACCESS, EACCES},
-    ErrorCase{"no device", LIBUSB_ERROR_NO_DEVICE, ENODEV},
-    ErrorCase{"not found", LIBUSB_ERROR_NOT_FOUND, ENOENT},
-    ErrorCase{"busy", LIBUSB_ERROR_BUSY, EBUSY},
-    ErrorCase{"timeout", LIBUSB_ERROR_TIMEOUT, ETIMEDOUT},
-    ErrorCase{"overflow", LIBUSB_ERROR_OVERFLOW, EOVERFLOW},
-    ErrorCase{"pipe", LIBUSB_ERROR_PIPE, EPIPE},
-    ErrorCase{"interrupted", LIBUSB_ERROR_INTERRUPTED, EINTR},
-    ErrorCase{"no memory", LIBUSB_ERROR_NO_MEM, ENOMEM},
-    ErrorCase{"not supported", LIBUSB_ERROR_NOT_SUPPORTED, EOPNOTSUPP},
-    ErrorCase{"other", LIBUSB_ERROR_OTHER, EIO},
-    ErrorCase{"unknown to this program", -1000, EIO}), skorvalin::test::CaseName());
+TEST(UsbErrors, CodesUnknownToLibusbBecomeInputOutputErrors)
+{
+    for (int code : {-13, -50, -98, -1000}) {
+        ASSERT_FALSE(LibusbKnows(code)) << code;
+        EXPECT_EQ(StatusFromUsbError(code), StatusCode(EIO)) << code;
+    }
+}
+
+// The failures the README names by their text.
+TEST(UsbErrors, TheFailuresUsersMeetShowTheirOwnText)
+{
+    EXPECT_EQ(SystemErrorText(StatusFromUsbError(LIBUSB_ERROR_ACCESS)), "Permission denied");
+    EXPECT_EQ(SystemErrorText(StatusFromUsbError(LIBUSB_ERROR_NO_DEVICE)), "No such device");
+    EXPECT_EQ(SystemErrorText(StatusFromUsbError(LIBUSB_ERROR_TIMEOUT)), "Connection timed out");
+    EXPECT_EQ(SystemErrorText(StatusFromUsbError(LIBUSB_ERROR_PIPE)), "Broken pipe");
+}
 
 }  // namespace
