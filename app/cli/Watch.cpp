@@ -71,15 +71,21 @@ void Watch::Scan(bool handleNew)
 {
     Library.ClearDevices();
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
-    QSet<QString> present;
+    QMap<QString, ListedDevice> present;
     for (ListedDevice& device : devices) {
         if (!device.Serial)
             device.Serial = ReadSerialNumber(Library, device.Entry.DeviceIndex);
-        const QString identity = Identity(device);
-        present.insert(identity);
-        if (handleNew && !Present.contains(identity) && !Done())
-            Handle(device);
+        present.insert(Identity(device), device);
     }
+    for (auto gone = Present.cbegin(); gone != Present.cend(); ++gone)
+        if (!present.contains(gone.key())) {
+            QJsonObject object = DeviceJson(gone.value());
+            object["event"] = QStringLiteral("left");
+            Print(object, DeviceLabel(gone.value()) + QStringLiteral(": unplugged"));
+        }
+    for (ListedDevice& device : devices)
+        if (handleNew && !Present.contains(Identity(device)) && !Done())
+            Handle(device);
     Present = std::move(present);
 }
 

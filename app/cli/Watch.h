@@ -5,7 +5,7 @@
 #include "DeviceList.h"
 #include "DeviceWatch.h"
 
-#include <QSet>
+#include <QMap>
 #include <QTextStream>
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct WatchOptions {
 
 // Sets each of the maker's devices as it is plugged in: writes the byte,
 // reads it back, and prints one line per device with the time, the product,
-// the serial number and the outcome. A device is known by its product and
+// the serial number and the outcome, and one line when it leaves. A device is known by its product and
 // serial number, so that one already handled is left alone until it is
 // unplugged, and handled again when it comes back.
 class Watch {
@@ -47,7 +47,7 @@ private:
     QTextStream& Out;
     QTextStream& Err;
     WatchOptions Options;
-    QSet<QString> Present;  // the devices attached at the last look
+    QMap<QString, ListedDevice> Present;  // the devices attached at the last look, by identity
     int Handled = 0;
     int Failed = 0;
 };
