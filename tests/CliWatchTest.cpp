@@ -2,11 +2,11 @@
 // program runs and reading its lines as they come; and in-process for a
 // device unplugged in the middle of its write.
 
-#include "DeviceWatch.h"
 #include "SimulatedBus.h"
 #include "Watch.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
+#include "support/NoDeviceChanges.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,19 +154,13 @@ private:
     bool Unplug = true;
 };
 
-class NoChanges final : public DeviceWatch {
-public:
-    std::vector<int> Descriptors() const override { return {}; }
-    bool TakeChanges() override { return false; }
-};
-
 TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
 {
     TestFolder folder;
     folder.Write("devices.ini", std::string(kBridge) + kAnalyser);
     SimulatedBus bus(folder.Path("devices.ini"));
     UnplugAtWrite library(bus, folder, kAnalyser);
-    NoChanges changes;
+    NoDeviceChanges changes;
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
     Watch watch(library, changes, {{0x1234, "Bridge", "", false}}, out, err, {0x80, 2, false, false});
