@@ -20,6 +20,12 @@ QString ResultLine(QStringView prefix, StatusCode status)
            + QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
 
+QString AccessAdvice()
+{
+    return QStringLiteral("this user may not use the device; run 'sudo skorvalin-cli setup-access', then unplug "
+                          "and replug the device");
+}
+
 QString ActivityRecord::ReportResult(QStringView prefix, StatusCode status)
 {
     if (status != 0 && FirstError == 0)

@@ -40,6 +40,8 @@ public:
                                   std::uint16_t index, std::uint32_t dataSize,
                                   const std::uint8_t* data) override;
 
+    const std::filesystem::path& File() const { return DeviceFile; }
+
     struct Device {
         std::uint32_t ProductId = 0;
         std::optional<std::uint64_t> SerialNumber;

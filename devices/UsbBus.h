@@ -36,6 +36,9 @@ public:
                                   std::uint16_t index, std::uint32_t dataSize,
                                   const std::uint8_t* data) override;
 
+    // For the hotplug notification, which must share the backend's one context; null when USB is not in use.
+    libusb_context* LibusbContext() const { return Context.get(); }
+
 private:
     struct Device {
         UsbDevice Usb;

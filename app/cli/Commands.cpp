@@ -1,144 +1,192 @@
 #include "Commands.h"
 
 #include "ActivityLog.h"
-#include "UsbSettings.h"
+#include "Json.h"
+#include "Setting.h"
 #include "SpeedMode.h"
-#include "Text.h"
+#include "UsbSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cerrno>
 
 namespace skorvalin::cli {
 
-namespace {
-
-QString SpeedModeText(std::uint8_t speedMode)
+QString ProductText(const ListedDevice& device)
 {
-    return QStringLiteral("0x%1 (%2)").arg(UpperHex(speedMode, 2), MeaningText(speedMode));
+    const qsizetype end = device.Line.lastIndexOf(QStringLiteral(" (Device #"));
+    return end < 0 ? device.Line : device.Line.left(end);
 }
 
-QJsonValue SerialJson(const SerialReading& serial)
+QString DeviceLabel(const ListedDevice& device)
 {
-    if (serial.Status != 0)
-        return QJsonValue::Null;
-    return UpperHex(serial.SerialNumber, 16);
+    const bool known = device.Serial && device.Serial->Status == 0;
+    return ProductLine(ProductText(device), device.Entry.DeviceIndex,
+                       known ? std::optional(device.Serial->SerialNumber) : std::nullopt);
 }
 
-}  // namespace
-
-Commands::Commands(DeviceLibrary& library, std::vector<TKnownPIDData> known, QTextStream& out, QTextStream& err)
-    : Library(library), Known(std::move(known)), Out(out), Err(err), Devices(DetectDevices(Library, Known))
+Commands::Commands(DeviceLibrary& library, std::vector<TKnownPIDData> known, const DiagnosticPrinter& diagnostics,
+                   QTextStream& out, QTextStream& err)
+    : Library(library), Diagnostics(diagnostics), Out(out), Err(err), Devices(DetectDevices(Library, known))
 {
 }
 
-ExitStatus Commands::List(bool json)
+void Commands::ReadSerial(ListedDevice& device)
+{
+    // The window asks serial numbers of known products only; a script may
+    // name any device by its serial, so the others are asked here.
+    if (!device.Serial)
+        device.Serial = ReadSerialNumber(Library, device.Entry.DeviceIndex);
+}
+
+void Commands::PrintJson(const QJsonArray& array)
+{
+    Out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+ExitStatus Commands::List(bool json, bool speed)
 {
     if (Devices.empty())
         ReportNoDevices();
-    if (!json) {
-        for (const ListedDevice& device : Devices)
-            Out << device.Line << '\n';
-        return kSucceeded;
-    }
     QJsonArray array;
-    for (const ListedDevice& device : Devices) {
-        // The window asks serial numbers of known products only; a script may
-        // want every device's, so ask the others here.
-        const SerialReading serial = device.Serial ? *device.Serial : ReadSerialNumber(Library, device.Entry.DeviceIndex);
-        QJsonObject object{
-            {"deviceIndex", device.Entry.DeviceIndex},
-            {"productId", qint64(device.Entry.PID)},
-            {"productName", device.ProductName ? QJsonValue(*device.ProductName) : QJsonValue(QJsonValue::Null)},
-            {"serialNumber", SerialJson(serial)},
-            {"line", device.Line},
-        };
-        if (serial.Status != 0)
-            object.insert("serialError", QJsonObject{{"code", qint64(serial.Status)},
-                                                     {"text", SystemErrorText(serial.Status).trimmed()}});
+    for (ListedDevice& device : Devices) {
+        std::optional<SpeedModeReading> reading;
+        if (speed)
+            reading = ReadSpeedMode(Library, device.Entry.DeviceIndex);
+        if (!json) {
+            Out << device.Line;
+            if (reading && reading->Status == 0)
+                Out << ": " << SpeedModeText(reading->SpeedMode);
+            else if (reading)
+                Out << ": " << ResultLine(u"reading the speed mode failed: ", reading->Status);
+            Out << '\n';
+            continue;
+        }
+        ReadSerial(device);
+        QJsonObject object = DeviceJson(device);
+        if (reading && reading->Status == 0)
+            object["speedMode"] = SpeedModeJson(reading->SpeedMode);
+        else if (reading)
+            object["speedModeError"] = ErrorJson(reading->Status);
         array.append(object);
     }
-    Out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    if (json)
+        PrintJson(array);
     return kSucceeded;
 }
 
-ExitStatus Commands::GetSpeed(int deviceIndex)
+std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const char* notDone)
 {
-    const ListedDevice* device = Listed(deviceIndex);
-    if (!device)
-        return kDeviceFailed;
-    const SpeedModeReading reading = ReadSpeedMode(Library, deviceIndex);
-    if (reading.Status != 0) {
-        ReportFailure(*device, QStringLiteral("reading the speed mode"), reading.Status);
-        return kDeviceFailed;
+    std::vector<ListedDevice*> chosen;
+    if (choice.All) {
+        for (ListedDevice& device : Devices)
+            chosen.push_back(&device);
+        if (chosen.empty())
+            ReportNoDevices();
+        return chosen;
     }
-    Out << "Device #" << deviceIndex << ": " << SpeedModeText(reading.SpeedMode) << '\n';
-    return kSucceeded;
+    if (choice.Index) {
+        for (ListedDevice& device : Devices)
+            if (device.Entry.DeviceIndex == *choice.Index)
+                chosen.push_back(&device);
+        if (chosen.empty()) {
+            // Vendor requests only ever go to listed devices.
+            Err << "skorvalin-cli: Device #" << *choice.Index << " is not listed: " << ResultLine(u"", ENODEV) << '\n';
+            if (Devices.empty())
+                ReportNoDevices();
+        }
+    } else {
+        for (ListedDevice& device : Devices) {
+            ReadSerial(device);
+            if (device.Serial->Status == 0 && device.Serial->SerialNumber == *choice.Serial)
+                chosen.push_back(&device);
+        }
+        const QString serial = SerialText(*choice.Serial);
+        if (chosen.empty()) {
+            Err << "skorvalin-cli: no listed device has the serial number " << serial << '\n';
+            if (Devices.empty())
+                ReportNoDevices();
+        } else if (chosen.size() > 1) {
+            // Either may be the one meant, so neither is touched.
+            Err << "skorvalin-cli: " << chosen.size() << " devices have the serial number " << serial << ":\n";
+            for (const ListedDevice* device : chosen)
+                Err << "skorvalin-cli:   " << device->Line << '\n';
+            Err << "skorvalin-cli: " << notDone << '\n';
+            chosen.clear();
+        }
+    }
+    for (ListedDevice* device : chosen)
+        ReadSerial(*device);
+    return chosen;
 }
 
-ExitStatus Commands::SetSpeed(std::optional<int> deviceIndex, std::uint8_t speedMode)
+ExitStatus Commands::GetSpeed(const DeviceChoice& choice, bool json)
 {
-    if (deviceIndex) {
-        const ListedDevice* device = Listed(*deviceIndex);
-        return device && SetOne(*device, speedMode) ? kSucceeded : kDeviceFailed;
+    const std::vector<ListedDevice*> chosen = Choose(choice, "none of them was read");
+    bool succeeded = !chosen.empty();
+    QJsonArray array;
+    for (const ListedDevice* device : chosen) {
+        const SpeedModeReading reading = ReadSpeedMode(Library, device->Entry.DeviceIndex);
+        if (reading.Status != 0) {
+            ReportFailure(*device, ResultLine(u"reading the speed mode failed: ", reading.Status), reading.Status);
+            succeeded = false;
+        }
+        if (json) {
+            QJsonObject object = DeviceJson(*device);
+            object["speedMode"] = reading.Status ? QJsonValue(QJsonValue::Null) : QJsonValue(SpeedModeJson(reading.SpeedMode));
+            if (reading.Status)
+                object["error"] = ErrorJson(reading.Status);
+            array.append(object);
+        } else if (reading.Status == 0) {
+            Out << DeviceLabel(*device) << ": " << SpeedModeText(reading.SpeedMode) << '\n';
+        }
     }
-    if (Devices.empty()) {
-        ReportNoDevices();
-        return kDeviceFailed;
-    }
-    bool allSucceeded = true;
-    for (const ListedDevice& device : Devices)
-        allSucceeded = SetOne(device, speedMode) && allSucceeded;
-    return allSucceeded ? kSucceeded : kDeviceFailed;
+    if (json)
+        PrintJson(array);
+    return succeeded ? kSucceeded : kDeviceFailed;
 }
 
-const ListedDevice* Commands::Listed(int deviceIndex)
+ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode, bool json)
 {
-    for (const ListedDevice& device : Devices)
-        if (device.Entry.DeviceIndex == deviceIndex)
-            return &device;
-    // Vendor requests only ever go to listed devices.
-    Err << "skorvalin-cli: Device #" << deviceIndex << " is not listed: " << ResultLine(u"", ENODEV) << '\n';
-    if (Devices.empty())
-        ReportNoDevices();
-    return nullptr;
+    const std::vector<ListedDevice*> chosen = Choose(choice, "none of them was written");
+    bool succeeded = !chosen.empty();
+    QJsonArray array;
+    for (const ListedDevice* device : chosen) {
+        const SettingOutcome outcome = SetSpeedMode(Library, device->Entry.DeviceIndex, speedMode);
+        if (!outcome.Succeeded()) {
+            succeeded = false;
+            ReportFailure(*device, OutcomeText(outcome), outcome.FailedStatus());
+        } else if (!json) {
+            Out << DeviceLabel(*device) << ": " << OutcomeText(outcome) << '\n';
+        }
+        if (json) {
+            QJsonObject object = DeviceJson(*device);
+            AddOutcomeJson(object, outcome);
+            array.append(object);
+        }
+    }
+    if (choice.All && Diagnostics.Has(DiagnosticCause::TooManyDevices)) {
+        // The library said so already; the script must not take this for success.
+        Err << "skorvalin-cli: not every attached device could be reached, so not every device was set\n";
+        succeeded = false;
+    }
+    if (json)
+        PrintJson(array);
+    return succeeded ? kSucceeded : kDeviceFailed;
 }
 
-bool Commands::SetOne(const ListedDevice& device, std::uint8_t speedMode)
+void Commands::ReportFailure(const ListedDevice& device, const QString& failure, StatusCode status)
 {
-    const int deviceIndex = device.Entry.DeviceIndex;
-    if (const StatusCode status = WriteSpeedMode(Library, deviceIndex, speedMode)) {
-        ReportFailure(device, QStringLiteral("writing the speed mode"), status);
-        return false;
-    }
-    const SpeedModeReading reading = ReadSpeedMode(Library, deviceIndex);
-    if (reading.Status != 0) {
-        ReportFailure(device, QStringLiteral("reading the speed mode back"), reading.Status);
-        return false;
-    }
-    if (reading.SpeedMode != speedMode) {
-        Err << "skorvalin-cli: " << device.Line << ": wrote " << SpeedModeText(speedMode)
-            << ", but the device reads back " << SpeedModeText(reading.SpeedMode) << '\n';
-        return false;
-    }
-    Out << "Device #" << deviceIndex << ": set to " << SpeedModeText(speedMode) << '\n';
-    return true;
-}
-
-void Commands::ReportFailure(const ListedDevice& device, const QString& what, StatusCode status)
-{
-    Err << "skorvalin-cli: " << device.Line << ": " << what << " failed: " << ResultLine(u"", status) << '\n';
+    Err << "skorvalin-cli: " << DeviceLabel(device) << ": " << failure << '\n';
     if (status == EACCES || status == EPERM)
-        Err << "skorvalin-cli: this user may not use the device; install the udev rule that gives the "
-               "logged-in user access (see the README), then unplug and replug the device\n";
+        Err << "skorvalin-cli: " << AccessAdvice() << '\n';
 }
 
 void Commands::ReportNoDevices()
 {
-    Err << "skorvalin-cli: no devices are listed; for USB devices, set the maker's vendor IDs in "
-        << QString::fromStdString(FileToEdit(UsbSettingsPath()).string()) << " ([USB] VendorIDs)\n";
+    Err << "skorvalin-cli: "
+        << NoDevicesAdvice(Diagnostics.Said(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string())) << '\n';
 }
 
 }  // namespace skorvalin::cli

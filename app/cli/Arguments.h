@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace skorvalin::cli {
+
+enum class CommandName { List, GetSpeed, SetSpeed, Watch };
+
+// Which devices a command acts on: exactly one of the three.
+struct DeviceChoice {
+    std::optional<int> Index;           // the number after "Device #" in the list
+    std::optional<std::uint64_t> Serial;
+    bool All = false;
+
+    bool operator==(const DeviceChoice&) const = default;
+};
+
+// A command line that was understood, ready to run.
+struct Invocation {
+    CommandName Command = CommandName::List;
+    bool Json = false;
+    bool Speed = false;           // list: read each device's speed mode too
+    DeviceChoice Device;
+    std::uint8_t SpeedMode = 0;   // the byte that set-speed and watch write
+    std::optional<int> Count;     // watch: end after this many devices
+    bool NewOnly = false;         // watch: leave the devices attached at start alone
+
+    bool operator==(const Invocation&) const = default;
+};
+
+struct HelpRequest {};
+struct VersionRequest {};
+struct UsageError {
+    QString Reason;
+};
+
+using ParsedArguments = std::variant<Invocation, HelpRequest, VersionRequest, UsageError>;
+
+// The arguments after the program's name. Everything is checked here, before
+// any device is touched.
+ParsedArguments ParseArguments(const QStringList& arguments);
+
+// One line per command, as "Usage: skorvalin-cli list [--json] [--speed]".
+QString UsageText();
+QString HelpText();
+
+// A serial number as 16 hexadecimal digits, or as the list line shows it, in
+// four groups of four separated by single spaces.
+std::optional<std::uint64_t> SerialArgument(const QString& text);
+
+}  // namespace skorvalin::cli

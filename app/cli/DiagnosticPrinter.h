@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Diagnostics.h"
+
+#include <QString>
+#include <QTextStream>
+
+#include <vector>
+
+namespace skorvalin::cli {
+
+// Prints what the device library says on standard error as it is said, and
+// keeps it, so that advice can follow the cause the library gave.
+class DiagnosticPrinter {
+public:
+    explicit DiagnosticPrinter(QTextStream& err) : Err(err) {}
+
+    DiagnosticSink Sink();
+    const std::vector<Diagnostic>& Said() const { return Kept; }
+    bool Has(DiagnosticCause cause) const;
+
+private:
+    QTextStream& Err;
+    std::vector<Diagnostic> Kept;
+};
+
+// What to do about an empty device list, after what the library said while
+// it listed nothing. `settingsFile` is the USB settings file to edit.
+QString NoDevicesAdvice(const std::vector<Diagnostic>& said, const QString& settingsFile);
+
+}  // namespace skorvalin::cli

@@ -1,0 +1,68 @@
+#include "Program.h"
+
+#include "Arguments.h"
+#include "Commands.h"
+#include "DiagnosticPrinter.h"
+#include "StopSignals.h"
+#include "Watch.h"
+
+#include <QCoreApplication>
+
+namespace skorvalin::cli {
+
+namespace {
+
+int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPrinter& diagnostics,
+             std::vector<TKnownPIDData> known, QTextStream& out, QTextStream& err)
+{
+    // Caught before the first device is touched, so that no device is left
+    // half done by Ctrl+C.
+    const StopSignals stop;
+    const auto changes = WatchDeviceChanges(library, diagnostics.Sink());
+    if (!changes)
+        return kDeviceFailed;
+    Watch watch(library, *changes, std::move(known), out, err,
+                {invocation.SpeedMode, invocation.Count, invocation.NewOnly, invocation.Json});
+    return watch.Run(stop.Descriptor());
+}
+
+}  // namespace
+
+int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err, const LibraryOpener& openLibrary)
+{
+    const ParsedArguments parsed = ParseArguments(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        err << "skorvalin-cli: " << error->Reason << '\n' << UsageText() << "Try 'skorvalin-cli --help' for more.\n";
+        return kBadArguments;
+    }
+    if (std::holds_alternative<HelpRequest>(parsed)) {
+        out << HelpText();
+        return kSucceeded;
+    }
+    if (std::holds_alternative<VersionRequest>(parsed)) {
+        out << "skorvalin-cli " << QCoreApplication::applicationVersion() << '\n';
+        return kSucceeded;
+    }
+    const Invocation& invocation = std::get<Invocation>(parsed);
+
+    // Only now, with the arguments checked, is any device touched.
+    DiagnosticPrinter diagnostics(err);
+    const auto library = openLibrary(diagnostics.Sink());
+    std::vector<TKnownPIDData> known = LoadKnownPIDs(CataloguePath());
+    if (invocation.Command == CommandName::Watch)
+        return RunWatch(invocation, *library, diagnostics, std::move(known), out, err);
+    Commands commands(*library, std::move(known), diagnostics, out, err);
+    switch (invocation.Command) {
+    case CommandName::List:
+        return commands.List(invocation.Json, invocation.Speed);
+    case CommandName::GetSpeed:
+        return commands.GetSpeed(invocation.Device, invocation.Json);
+    case CommandName::SetSpeed:
+        return commands.SetSpeed(invocation.Device, invocation.SpeedMode, invocation.Json);
+    case CommandName::Watch:
+        break;
+    }
+    return kSucceeded;
+}
+
+}  // namespace skorvalin::cli

@@ -1,0 +1,121 @@
+#include "Watch.h"
+
+#include "ActivityLog.h"
+#include "Json.h"
+#include "Setting.h"
+#include "Text.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace skorvalin::cli {
+
+namespace {
+
+// A device without a readable serial number is known by its place instead.
+QString Identity(const ListedDevice& device)
+{
+    const QString product = UpperHex(device.Entry.PID, 4);
+    if (device.Serial && device.Serial->Status == 0)
+        return product + u'/' + UpperHex(device.Serial->SerialNumber, 16);
+    return product + QStringLiteral("/#") + QString::number(device.Entry.DeviceIndex);
+}
+
+}  // namespace
+
+Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known, QTextStream& out,
+             QTextStream& err, WatchOptions options)
+    : Library(library), Changes(changes), Known(std::move(known)), Out(out), Err(err), Options(options)
+{
+}
+
+bool Watch::Done() const { return Options.Count && Handled >= *Options.Count; }
+
+ExitStatus Watch::Run(int stop)
+{
+    Changes.TakeChanges();  // what happened before the first look is in it
+    Scan(!Options.NewOnly);
+    if (!Done()) {
+        Err << "skorvalin-cli: watching for devices to set to " << SpeedModeText(Options.SpeedMode)
+            << "; Ctrl+C ends\n";
+        Err.flush();
+    }
+    while (!Done()) {
+        std::vector<pollfd> waiting;
+        for (const int descriptor : Changes.Descriptors())
+            waiting.push_back({descriptor, POLLIN, 0});
+        if (stop >= 0)
+            waiting.push_back({stop, POLLIN, 0});
+        if (::poll(waiting.data(), nfds_t(waiting.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            Err << "skorvalin-cli: waiting for devices failed: " << ResultLine(u"", StatusCode(errno)) << '\n';
+            ++Failed;
+            break;
+        }
+        if (stop >= 0 && waiting.back().revents)
+            break;
+        if (Changes.TakeChanges())
+            Scan(true);
+    }
+    Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
+          QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
+    return Failed ? kDeviceFailed : kSucceeded;
+}
+
+void Watch::Scan(bool handleNew)
+{
+    Library.ClearDevices();
+    std::vector<ListedDevice> devices = DetectDevices(Library, Known);
+    QMap<QString, ListedDevice> present;
+    for (ListedDevice& device : devices) {
+        if (!device.Serial)
+            device.Serial = ReadSerialNumber(Library, device.Entry.DeviceIndex);
+        present.insert(Identity(device), device);
+    }
+    for (auto gone = Present.cbegin(); gone != Present.cend(); ++gone)
+        if (!present.contains(gone.key())) {
+            QJsonObject object = DeviceJson(gone.value());
+            object["event"] = QStringLiteral("left");
+            Print(object, DeviceLabel(gone.value()) + QStringLiteral(": unplugged"));
+        }
+    for (ListedDevice& device : devices)
+        if (handleNew && !Present.contains(Identity(device)) && !Done())
+            Handle(device);
+    Present = std::move(present);
+}
+
+void Watch::Handle(ListedDevice& device)
+{
+    const SettingOutcome outcome = SetSpeedMode(Library, device.Entry.DeviceIndex, Options.SpeedMode);
+    ++Handled;
+    if (!outcome.Succeeded())
+        ++Failed;
+    QJsonObject object = DeviceJson(device);
+    object["event"] = outcome.Succeeded() ? QStringLiteral("set") : QStringLiteral("failed");
+    AddOutcomeJson(object, outcome);
+    Print(object, DeviceLabel(device) + QStringLiteral(": ") + OutcomeText(outcome));
+    if (const StatusCode status = outcome.FailedStatus(); status == EACCES || status == EPERM) {
+        Err << "skorvalin-cli: " << AccessAdvice() << '\n';
+        Err.flush();
+    }
+}
+
+void Watch::Print(QJsonObject object, const QString& text)
+{
+    const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    if (Options.Json) {
+        object["time"] = time;
+        Out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        Out << time << ' ' << text << '\n';
+    }
+    // A log file or a pipe gets each line as it happens.
+    Out.flush();
+}
+
+}  // namespace skorvalin::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Catalogue.h"
+#include "Commands.h"
+#include "DeviceList.h"
+#include "DeviceWatch.h"
+
+#include <QMap>
+#include <QTextStream>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace skorvalin::cli {
+
+struct WatchOptions {
+    std::uint8_t SpeedMode = 0;
+    std::optional<int> Count;  // end after this many devices
+    bool NewOnly = false;      // leave the devices attached at start alone
+    bool Json = false;
+};
+
+// Sets each of the maker's devices as it is plugged in: writes the byte,
+// reads it back, and prints one line per device with the time, the product,
+// the serial number and the outcome, and one line when it leaves. A device is known by its product and
+// serial number, so that one already handled is left alone until it is
+// unplugged, and handled again when it comes back.
+class Watch {
+public:
+    Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known, QTextStream& out,
+          QTextStream& err, WatchOptions options);
+
+    // Runs until Count devices are handled, or `stop` becomes readable (-1:
+    // never), then prints the summary line. 1 when any device failed.
+    ExitStatus Run(int stop);
+
+private:
+    void Scan(bool handleNew);
+    void Handle(ListedDevice& device);
+    bool Done() const;
+    void Print(QJsonObject object, const QString& text);
+
+    DeviceLibrary& Library;
+    DeviceWatch& Changes;
+    std::vector<TKnownPIDData> Known;
+    QTextStream& Out;
+    QTextStream& Err;
+    WatchOptions Options;
+    QMap<QString, ListedDevice> Present;  // the devices attached at the last look, by identity
+    int Handled = 0;
+    int Failed = 0;
+};
+
+}  // namespace skorvalin::cli

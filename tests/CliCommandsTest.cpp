@@ -1,0 +1,327 @@
+#include "ActivityLog.h"
+#include "Commands.h"
+#include "DiagnosticPrinter.h"
+#include "Program.h"
+#include "SimulatedBus.h"
+#include "support/CaseName.h"
+#include "support/RecordingLibrary.h"
+#include "support/TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace skorvalin;
+using namespace skorvalin::cli;
+
+namespace {
+
+const std::vector<TKnownPIDData> kKnown{{0x1234, "Bridge", "", false}, {0x2001, "Analyser", "", false}};
+
+constexpr char kDevices[] =
+    "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x00\n"
+    "[Device 2]\nProductID=0x8613\nSpeedMode=0x42\n"
+    "[Device 5]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x00\n"
+    "[Device 6]\nProductID=0x2001\nFailSerialNumber=5\nFailWrite=13\nSpeedMode=0x00\n";
+
+// The commands in-process, over a simulated bus whose device file the test writes.
+class CliCommands : public ::testing::Test {
+protected:
+    void SetUp() override { Folder.Write("devices.ini", kDevices); }
+
+    // Runs one command as the program would, on a bus opened afresh.
+    template <class Command>
+    ExitStatus Run(Command command)
+    {
+        OutText.clear();
+        ErrText.clear();
+        QTextStream out(&OutText);
+        QTextStream err(&ErrText);
+        DiagnosticPrinter diagnostics(err);
+        SimulatedBus bus(Folder.Path("devices.ini"), diagnostics.Sink());
+        Recorder = std::make_unique<test::RecordingLibrary>(bus);
+        Commands commands(*Recorder, kKnown, diagnostics, out, err);
+        const ExitStatus status = command(commands);
+        out.flush();
+        err.flush();
+        return status;
+    }
+
+    QJsonArray Json() const { return QJsonDocument::fromJson(OutText.toUtf8()).array(); }
+    std::string Out() const { return OutText.toStdString(); }
+    std::string Err() const { return ErrText.toStdString(); }
+    std::string Devices() const { return Folder.Read("devices.ini"); }
+
+    test::TestFolder Folder;
+    QString OutText;
+    QString ErrText;
+    std::unique_ptr<test::RecordingLibrary> Recorder;
+};
+
+DeviceChoice Index(int index) { return {index, std::nullopt, false}; }
+DeviceChoice Serial(std::uint64_t serial) { return {std::nullopt, serial, false}; }
+const DeviceChoice kAll{std::nullopt, std::nullopt, true};
+
+TEST_F(CliCommands, ListPrintsTheWindowsLines)
+{
+    EXPECT_EQ(Run([](Commands& c) { return c.List(false, false); }), kSucceeded);
+    EXPECT_EQ(Out(), "Bridge (Device #0/SN: 0000 0000 0000 00AB)\n"
+                     "Blank Device (Device #2)\n"
+                     "Unknown PID [0777] (Device #5)\n"
+                     "Analyser (Device #6/SN: <error>)\n");
+}
+
+TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
+{
+    ASSERT_EQ(Run([](Commands& c) { return c.List(true, true); }), kSucceeded) << Err();
+    const QJsonArray devices = Json();
+    ASSERT_EQ(devices.size(), 4);
+    EXPECT_EQ(Recorder->CallsTo("GenericVendorRead").size(), 4u);
+
+    const QJsonObject found = devices[0].toObject();
+    EXPECT_EQ(found["deviceIndex"].toInt(), 0);
+    EXPECT_EQ(found["productId"].toString(), "1234");
+    EXPECT_EQ(found["productName"].toString(), "Bridge");
+    EXPECT_EQ(found["serialNumber"].toString(), "00000000000000AB");
+    EXPECT_EQ(found["line"].toString(), "Bridge (Device #0/SN: 0000 0000 0000 00AB)");
+    EXPECT_EQ(found["speedMode"].toObject(), (QJsonObject{{"byte", "0x00"}, {"meaning", "normal operation"}}));
+    EXPECT_FALSE(found.contains("serialError"));
+
+    const QJsonObject blank = devices[1].toObject();
+    EXPECT_TRUE(blank["productName"].isNull());
+    EXPECT_EQ(blank["productId"].toString(), "8613");
+    EXPECT_EQ(blank["speedMode"].toObject()["meaning"].toString(), "other");
+
+    const QJsonObject unknown = devices[2].toObject();
+    EXPECT_EQ(unknown["productId"].toString(), "0777");
+    EXPECT_EQ(unknown["serialNumber"].toString(), "0000000000000012");
+
+    const QJsonObject failed = devices[3].toObject();
+    EXPECT_TRUE(failed["serialNumber"].isNull());
+    EXPECT_EQ(failed["serialError"].toObject(), (QJsonObject{{"code", 5}, {"text", "Input/output error"}}));
+}
+
+TEST_F(CliCommands, ListWithoutSpeedReadsNoSpeedMode)
+{
+    Run([](Commands& c) { return c.List(true, false); });
+    EXPECT_TRUE(Recorder->CallsTo("GenericVendorRead").empty());
+    EXPECT_FALSE(Json()[0].toObject().contains("speedMode"));
+}
+
+struct GetCase {
+    const char* What;
+    DeviceChoice Choice;
+    const char* Out;
+};
+
+class GetSpeed : public CliCommands, public ::testing::WithParamInterface<GetCase> {};
+
+TEST_P(GetSpeed, NamesTheDeviceItsSerialTheByteAndItsMeaning)
+{
+    EXPECT_EQ(Run([](Commands& c) { return c.GetSpeed(GetParam().Choice, false); }), kSucceeded) << Err();
+    EXPECT_EQ(Out(), GetParam().Out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GetSpeed, ::testing::Values(
+    GetCase{"by index", Index(0), "Bridge (Device #0/SN: 0000 0000 0000 00AB): 0x00 (normal operation)\n"},
+    GetCase{"other byte", Index(2), "Blank Device (Device #2/SN: <error>): 0x42 (other)\n"},
+    GetCase{"by serial of an unknown product", Serial(0x12), "Unknown PID [0777] (Device #5/SN: 0000 0000 0000 0012): 0x00 (normal operation)\n"}),
+    skorvalin::test::CaseName());
+
+TEST_F(CliCommands, GetSpeedJsonGivesTheByteAndItsMeaning)
+{
+    ASSERT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(2), true); }), kSucceeded);
+    const QJsonObject device = Json()[0].toObject();
+    EXPECT_EQ(device["deviceIndex"].toInt(), 2);
+    EXPECT_EQ(device["speedMode"].toObject(), (QJsonObject{{"byte", "0x42"}, {"meaning", "other"}}));
+}
+
+struct UnlistedCase {
+    const char* What;
+    bool Set;
+    DeviceChoice Choice;
+    const char* Message;
+};
+
+class Unlisted : public CliCommands, public ::testing::WithParamInterface<UnlistedCase> {};
+
+TEST_P(Unlisted, DeviceFailsWithOneAndGetsNoRequest)
+{
+    const auto& param = GetParam();
+    const std::string before = Devices();
+    const ExitStatus status = Run([&](Commands& c) { return param.Set ? c.SetSpeed(param.Choice, 0x80, false) : c.GetSpeed(param.Choice, false); });
+    EXPECT_EQ(status, kDeviceFailed);
+    EXPECT_EQ(Out(), "");
+    EXPECT_NE(Err().find(param.Message), std::string::npos) << Err();
+    EXPECT_TRUE(Recorder->CallsTo("GenericVendor").empty());
+    EXPECT_EQ(Devices(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, Unlisted, ::testing::Values(
+    UnlistedCase{"get index", false, Index(1), "Device #1 is not listed: ERROR 19: No such device"},
+    UnlistedCase{"set index", true, Index(31), "Device #31 is not listed"},
+    UnlistedCase{"get serial", false, Serial(0x0123456789ABCDEF), "no listed device has the serial number 0123 4567 89AB CDEF"},
+    UnlistedCase{"set serial", true, Serial(0x13), "no listed device has the serial number 0000 0000 0000 0013"}),
+    skorvalin::test::CaseName());
+
+struct SetCase {
+    const char* What;
+    DeviceChoice Choice;
+    std::uint8_t SpeedMode;
+    const char* Out;
+    const char* Saved;  // the device's section as the file holds it afterwards
+};
+
+class SetSpeed : public CliCommands, public ::testing::WithParamInterface<SetCase> {};
+
+TEST_P(SetSpeed, WritesReadsBackAndNamesTheDeviceAndSerial)
+{
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x42\n"
+                                "[Device 5]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x42\n");
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(GetParam().Choice, GetParam().SpeedMode, false); }), kSucceeded) << Err();
+    EXPECT_EQ(Out(), GetParam().Out);
+    EXPECT_NE(Devices().find(GetParam().Saved), std::string::npos) << Devices();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SetSpeed, ::testing::Values(
+    SetCase{"normal by index", Index(5), 0x00, "Unknown PID [0777] (Device #5/SN: 0000 0000 0000 0012): set to 0x00 (normal operation)\n",
+            "[Device 5]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x00"},
+    SetCase{"full by serial", Serial(0xAB), 0x80, "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n",
+            "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x80"}), skorvalin::test::CaseName());
+
+TEST_F(CliCommands, SerialFindsTheDeviceAfterItsIndexShifted)
+{
+    ASSERT_EQ(Run([](Commands& c) { return c.GetSpeed(Serial(0x12), false); }), kSucceeded);
+    EXPECT_NE(Out().find("Device #5/SN: 0000 0000 0000 0012"), std::string::npos);
+    // Between two runs, the devices are plugged in again in another order.
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x00\n"
+                                "[Device 5]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x00\n");
+    ASSERT_EQ(Run([](Commands& c) { return c.SetSpeed(Serial(0x12), 0x80, false); }), kSucceeded) << Err();
+    EXPECT_EQ(Out(), "Unknown PID [0777] (Device #0/SN: 0000 0000 0000 0012): set to 0x80 (full speed only)\n");
+    EXPECT_EQ(Devices(), "[Device 0]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x80\n"
+                         "[Device 5]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x00\n");
+}
+
+TEST_F(CliCommands, TwoDevicesWithOneSerialAreNamedAndNeitherIsWritten)
+{
+    Folder.Write("devices.ini", "[Device 1]\nProductID=0x1234\nSerialNumber=0xAB\n[Device 4]\nProductID=0x2001\nSerialNumber=0xAB\n");
+    const std::string before = Devices();
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Serial(0xAB), 0x80, false); }), kDeviceFailed);
+    EXPECT_NE(Err().find("2 devices have the serial number 0000 0000 0000 00AB"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("Bridge (Device #1/SN: 0000 0000 0000 00AB)"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("Analyser (Device #4/SN: 0000 0000 0000 00AB)"), std::string::npos) << Err();
+    EXPECT_TRUE(Recorder->CallsTo("GenericVendor").empty());
+    EXPECT_EQ(Devices(), before);
+}
+
+TEST_F(CliCommands, SetAllGoesOnPastAFailingDeviceBeforeAGoodOne)
+{
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x2001\nSerialNumber=0x1\nFailWrite=5\n"
+                                "[Device 1]\nProductID=0x1234\nSerialNumber=0x2\nSpeedMode=0x00\n");
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kDeviceFailed);
+    EXPECT_EQ(Out(), "Bridge (Device #1/SN: 0000 0000 0000 0002): set to 0x80 (full speed only)\n");
+    EXPECT_NE(Err().find("Analyser (Device #0/SN: 0000 0000 0000 0001): writing the speed mode failed: ERROR 5"),
+              std::string::npos) << Err();
+    EXPECT_NE(Devices().find("SerialNumber=0x2\nSpeedMode=0x80"), std::string::npos);
+}
+
+TEST_F(CliCommands, DeviceThatKeepsItsByteFails)
+{
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0x1\nSpeedMode=0x00\nIgnoreWrite=1\n");
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(0), 0x80, true); }), kDeviceFailed);
+    const QJsonObject device = Json()[0].toObject();
+    EXPECT_EQ(device["outcome"].toString(), "read back differs");
+    EXPECT_EQ(device["speedMode"].toObject()["byte"].toString(), "0x00");
+    EXPECT_NE(Err().find("wrote 0x80 (full speed only), but the device reads back 0x00"), std::string::npos) << Err();
+}
+
+TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNegative)
+{
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0x0123456789ABCDEF\n"
+                                "[Device 3]\nProductID=0x2001\nSerialNumber=0x2\nFailWrite=0x80000001\n"
+                                "[Device 4]\nProductID=0x2001\nSerialNumber=0x3\nFailRead=13\n");
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, true); }), kDeviceFailed);
+    const QJsonArray devices = Json();
+    ASSERT_EQ(devices.size(), 3);
+    const QJsonObject set = devices[0].toObject();
+    EXPECT_EQ(set["outcome"].toString(), "set");
+    EXPECT_EQ(set["serialNumber"].toString(), "0123456789ABCDEF");
+    EXPECT_EQ(set["requested"].toObject(), (QJsonObject{{"byte", "0x80"}, {"meaning", "full speed only"}}));
+    EXPECT_EQ(set["speedMode"].toObject(), set["requested"].toObject());
+    EXPECT_FALSE(set.contains("error"));
+
+    const QJsonObject writeFailed = devices[1].toObject();
+    EXPECT_EQ(writeFailed["outcome"].toString(), "write failed");
+    EXPECT_TRUE(writeFailed["speedMode"].isNull());
+    EXPECT_EQ(writeFailed["error"].toObject()["code"].toDouble(), 2147483649.0);
+    EXPECT_NE(Err().find("ERROR 2147483649"), std::string::npos) << Err();
+
+    const QJsonObject readFailed = devices[2].toObject();
+    EXPECT_EQ(readFailed["outcome"].toString(), "read-back failed");
+    EXPECT_EQ(readFailed["error"].toObject(), (QJsonObject{{"code", 13}, {"text", "Permission denied"}}));
+}
+
+TEST_F(CliCommands, PermissionDeniedPointsToSetupAccess)
+{
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(6), 0x00, false); }), kDeviceFailed);
+    EXPECT_NE(Err().find("Analyser (Device #6/SN: <error>): writing the speed mode failed: ERROR 13: Permission denied"),
+              std::string::npos) << Err();
+    EXPECT_NE(Err().find(AccessAdvice().toStdString()), std::string::npos) << Err();
+    EXPECT_NE(AccessAdvice().indexOf("sudo skorvalin-cli setup-access"), -1);
+}
+
+struct EmptyCase {
+    const char* What;
+    std::vector<Diagnostic> Said;
+    const char* Advice;
+};
+
+class EmptyList : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyList, GetsTheAdviceForItsCause)
+{
+    const QString advice = NoDevicesAdvice(GetParam().Said, "/etc/TVRDEV.ini");
+    EXPECT_TRUE(advice.contains(QLatin1String(GetParam().Advice))) << advice.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, EmptyList, ::testing::Values(
+    EmptyCase{"no vendor ID", {{DiagnosticCause::NoVendorIds, "/etc/TVRDEV.ini", ""}},
+              "set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/TVRDEV.ini\""},
+    EmptyCase{"vendor IDs but no device", {}, "none of the maker's devices is attached"},
+    EmptyCase{"settings unreadable", {{DiagnosticCause::SettingsUnreadable, "/etc/TVRDEV.ini", ""}},
+              "the settings file \"/etc/TVRDEV.ini\" cannot be read"},
+    EmptyCase{"device file missing", {{DiagnosticCause::Simulated, "/tmp/d.ini", ""}, {DiagnosticCause::DeviceFileUnreadable, "/tmp/d.ini", ""}},
+              "the simulated device file \"/tmp/d.ini\" cannot be read; check TVRDEV_SIMULATE"},
+    EmptyCase{"device file empty", {{DiagnosticCause::Simulated, "/tmp/d.ini", ""}},
+              "the simulated device file \"/tmp/d.ini\" describes no device"},
+    EmptyCase{"usb unusable", {{DiagnosticCause::UsbUnavailable, "", ""}}, "the USB cannot be used"}), skorvalin::test::CaseName());
+
+TEST_F(CliCommands, MissingDeviceFileIsSaidNotTheVendorIds)
+{
+    std::filesystem::remove(Folder.Path("devices.ini"));
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kDeviceFailed);
+    EXPECT_NE(Err().find("cannot be read; check TVRDEV_SIMULATE"), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("VendorIDs"), std::string::npos) << Err();
+}
+
+// The program's own order: arguments first, then the library.
+TEST(CliProgram, UsageErrorOpensNoLibrary)
+{
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    bool opened = false;
+    const int status = RunProgram({"set-speed", "0", "fast"}, out, err, [&](DiagnosticSink) {
+        opened = true;
+        return std::unique_ptr<DeviceLibrary>();
+    });
+    err.flush();
+    EXPECT_EQ(status, kBadArguments);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(errText.startsWith("skorvalin-cli: the speed mode must be full or normal, not 'fast'\nUsage: ")) << errText.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/TestFiles.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+
+namespace skorvalin::test {
+
+struct CliResult {
+    int Exit = -1;  // -1 when the program did not end by itself
+    std::string Out;
+    std::string Err;
+};
+
+// A copy of the built skorvalin-cli in a folder of its own, beside a catalogue,
+// so that it reads the files that the test puts there.
+class CliCopy {
+public:
+    explicit CliCopy(std::string_view catalogue);
+
+    const TestFolder& Folder() const { return Files; }
+
+    // Starts the program with these variables added to the environment.
+    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
+    CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
+
+private:
+    TestFolder Files;
+};
+
+// The next line the program writes on `channel`, without its line break, as
+// soon as it is written; none when the program ends or 30 seconds pass first.
+std::optional<std::string> NextLine(QProcess& process, QProcess::ProcessChannel channel);
+
+// Waits for the program to end and collects what it wrote.
+CliResult Finish(QProcess& process);
+
+}  // namespace skorvalin::test
