@@ -29,6 +29,8 @@ struct SimulatedDevice {
     StatusCode FailRead = 0;
     StatusCode FailWrite = 0;
     bool IgnoreWrite = false;
+
+    bool operator==(const SimulatedDevice&) const = default;
 };
 
 // What a device file describes. A device section that cannot be used is
