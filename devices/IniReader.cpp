@@ -101,8 +101,12 @@ bool IniFile::AsciiCaseEqual::operator()(std::string_view a, std::string_view b)
 
 IniFile IniFile::Load(const std::filesystem::path& path)
 {
+    // Far above any real file: a catalogue of 100,000 products is about 10 MB.
+    // The limit only keeps a device such as /dev/zero from taking all memory.
+    constexpr std::uint64_t kMaxSize = 256 * kMebibyte;
     std::string bytes;
-    ReadSystemFile(path, bytes);  // an unreadable file reads as an empty one
+    // An unreadable file, a special file and one above the limit all read as an empty one.
+    ReadSystemFile(path, kMaxSize, bytes);
     return Parse(std::move(bytes));
 }
 

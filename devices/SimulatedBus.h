@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Diagnostics.h"
+#include "SimulatedBusFile.h"
 #include "TVRDEV.h"
 
 #include <array>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace skorvalin {
-
-class IniFile;
 
 // A bus of simulated devices described by a device file, one section per device:
 //
@@ -22,8 +21,12 @@ class IniFile;
 //                                FailRead, FailWrite each make that operation return the code
 //   IgnoreWrite=1                acknowledges every write but keeps its byte
 //
-// Numbers are decimal, or hexadecimal after 0x. A write stores the new byte
-// back into the file, so a device keeps it across runs as hardware does.
+// Numbers are decimal, or hexadecimal after 0x. The file is the devices'
+// memory, as the hardware's own is: the list stands from one ClearDevices to
+// the next, but the speed-mode requests read and change the file as it is at
+// that moment. A write changes only the device's SpeedMode value in the file,
+// locked against every other bus writing to it (see EditSystemFile), so that
+// programs writing different devices of one file at once lose no change.
 class SimulatedBus final : public DeviceLibrary {
 public:
     explicit SimulatedBus(std::filesystem::path deviceFile, DiagnosticSink diagnostics = {});
@@ -42,42 +45,16 @@ public:
 
     const std::filesystem::path& File() const { return DeviceFile; }
 
-    struct Device {
-        std::uint32_t ProductId = 0;
-        std::optional<std::uint64_t> SerialNumber;
-        std::uint8_t SpeedMode = 0;
-        StatusCode FailQueryDeviceInfo = 0;
-        StatusCode FailSerialNumber = 0;
-        StatusCode FailRead = 0;
-        StatusCode FailWrite = 0;
-        bool IgnoreWrite = false;
-    };
-
 private:
     void Load();
     void Report(DiagnosticCause cause, std::string text) const;
-    Device* Find(int deviceIndex);
-    StatusCode SaveSpeedMode(int deviceIndex, std::uint8_t speedMode);
+    const SimulatedDevice* Find(int deviceIndex) const;
+    // The listed device as the file describes it now, or the status code that a request to it gives.
+    StatusCode CurrentDevice(int deviceIndex, SimulatedDevice& device) const;
 
     std::filesystem::path DeviceFile;
     DiagnosticSink Diagnostics;
-    std::array<std::optional<Device>, kMaxDevices> Slots;
+    std::array<std::optional<SimulatedDevice>, kMaxDevices> Slots;
 };
-
-// What a device file describes. A device section with a bad value is
-// skipped; `Ignored` counts those and `FirstProblem` names the first.
-struct DeviceFileContents {
-    std::array<std::optional<SimulatedBus::Device>, kMaxDevices> Devices;
-    std::size_t Ignored = 0;
-    std::string FirstProblem;
-};
-
-// Never fails: bytes that hold no device section describe an empty bus.
-DeviceFileContents ReadDeviceFile(std::string bytes);
-
-// The first section naming each device index; shared by loading and saving so
-// that both always agree on which section is a device's.
-std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file);
-inline constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
 
 }  // namespace skorvalin

@@ -1,19 +1,51 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace skorvalin {
 
-// Both return 0 or the errno value of the first failing system call, so that
-// callers can report a failure with the system's own text.
+// Files read and replaced with the system's calls rather than with QFile and
+// QSaveFile. Both of those report a failure as their own error enumeration,
+// but the simulated bus must return the errno of the failing call as its
+// status code (EACCES, ENOSPC, EFBIG, ...), just as the USB backend returns
+// the system's code for a failed transfer. So this file does what QSaveFile
+// does, and keeps the errno. Every function returns 0 or that errno value.
 
-int ReadSystemFile(const std::filesystem::path& path, std::string& bytes);
+inline constexpr std::uint64_t kMebibyte = std::uint64_t(1) << 20;
 
-// Writes a temporary file beside the target and renames it over the target,
-// so that readers see either the old or the new content, never a mixture.
-// A symbolic link is followed, and the target keeps its permissions.
-int ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The errno for a path that names something other than a regular file
+// (a folder, a FIFO, a device such as /dev/zero): it is refused, never
+// opened for reading, so a reader neither waits for a writer nor reads for ever.
+inline constexpr int kNotARegularFile = EINVAL;
+// The errno for a regular file larger than the reader's limit.
+inline constexpr int kFileTooLarge = EFBIG;
+
+// The whole file, when it is a regular file of at most maxSize bytes.
+int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
+
+// Why ReadSystemFile or EditSystemFile failed, in words for people: the two
+// refusals above in this program's words, anything else in the system's.
+std::string FileErrorText(int error, std::uint64_t maxSize);
+
+// Changes a file in place of every other program that edits it this way:
+//   - an exclusive lock (an open-file-description lock, fcntl F_OFD_SETLKW)
+//     on the file itself serialises the editors, so no change is lost;
+//   - `edit` gets the bytes as they are now, under the lock, changes them and
+//     returns 0, or returns an errno to write nothing;
+//   - the new bytes go to a temporary file beside the target, which takes the
+//     target's owner, group and mode and is then renamed over it, so a reader
+//     sees the old or the new content, never a mixture, and a crash or a full
+//     disk leaves the old file whole; a failure removes the temporary file.
+// A symbolic link is followed and stays a link. The file must be a regular
+// file of at most maxSize bytes that this user could write itself: otherwise
+// EACCES, even where the folder would allow the rename. A user who may write
+// a file that another user owns cannot give the new file that owner, so the
+// edit fails with EPERM rather than take the file over.
+int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
+                   const std::function<int(std::string& bytes)>& edit);
 
 }  // namespace skorvalin

@@ -2,9 +2,13 @@
 
 #include "SerialNumber.h"
 #include "SystemErrorText.h"
+#include "SystemFile.h"
 #include "UsbErrors.h"
 
 #include <libusb.h>
+
+#include <QString>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +27,17 @@ constexpr std::uint8_t kVendorRequestOut =
 // The data stage of a control transfer is at most as long as its 16-bit length field.
 constexpr std::uint32_t kMaxControlData = 0xFFFF;
 
-// A string descriptor holds at most 126 characters, so with the terminator
-// nothing is cut and a long serial number cannot pass for a short one.
-constexpr int kStringBufferSize = 128;
+// String descriptors are standard requests to the device as a whole.
+constexpr std::uint8_t kStandardRequestIn =
+    std::uint8_t(LIBUSB_ENDPOINT_IN) | std::uint8_t(LIBUSB_REQUEST_TYPE_STANDARD) | std::uint8_t(LIBUSB_RECIPIENT_DEVICE);
+// String descriptor 0 lists the languages that the others are offered in.
+constexpr std::uint8_t kLanguageList = 0;
+// A descriptor's length is one byte, so nothing is ever cut, and a long
+// serial number cannot pass for a short one.
+constexpr std::uint16_t kMaxDescriptorSize = 0xFF;
+// bLength and bDescriptorType come before a descriptor's contents.
+constexpr int kDescriptorHeaderSize = 2;
+constexpr int kLanguageIdSize = 2;
 
 // USB hubs nest at most seven deep.
 constexpr int kMaxPortDepth = 7;
@@ -42,15 +54,66 @@ std::string Location(libusb_device* device)
 
 std::string UsbErrorText(int usbError) { return SystemErrorText(StatusFromUsbError(usbError)).toStdString(); }
 
+// One string descriptor, in the given language, with its header checked;
+// `size` becomes the length the descriptor gives itself.
+StatusCode ReadStringDescriptor(libusb_device_handle* handle, std::uint8_t index, std::uint16_t language,
+                                unsigned int timeoutMs, std::uint8_t (&descriptor)[kMaxDescriptorSize], int& size)
+{
+    const int result = libusb_control_transfer(handle, kStandardRequestIn, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                               std::uint16_t(LIBUSB_DT_STRING << 8 | index), language, descriptor,
+                                               kMaxDescriptorSize, timeoutMs);
+    if (result < 0)
+        return StatusFromUsbError(result);
+    if (result < kDescriptorHeaderSize || descriptor[1] != LIBUSB_DT_STRING || descriptor[0] > result
+        || descriptor[0] < kDescriptorHeaderSize)
+        return EBADMSG;
+    size = descriptor[0];
+    return 0;
+}
+
+// The serial-number string in the device's first language. Both requests
+// wait at most the configured time each, so a silent device holds up
+// discovery, which runs on the window's thread, no longer than any other request.
+StatusCode ReadSerialNumberText(libusb_device_handle* handle, std::uint8_t index, unsigned int timeoutMs,
+                                std::string& text)
+{
+    std::uint8_t descriptor[kMaxDescriptorSize];
+    int size = 0;
+    if (const StatusCode status = ReadStringDescriptor(handle, kLanguageList, 0, timeoutMs, descriptor, size))
+        return status;
+    if (size < kDescriptorHeaderSize + kLanguageIdSize)
+        return EBADMSG;  // no language to ask for the string in
+    const auto language = std::uint16_t(descriptor[2] | descriptor[3] << 8);
+    if (const StatusCode status = ReadStringDescriptor(handle, index, language, timeoutMs, descriptor, size))
+        return status;
+    // The contents are UTF-16LE; an odd last byte is no character.
+    const qsizetype contents = qsizetype((size - kDescriptorHeaderSize) & ~1);
+    QStringDecoder decode(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+    text = QString(decode(QByteArrayView(descriptor + kDescriptorHeaderSize, contents))).toStdString();
+    return 0;
+}
+
 }  // namespace
 
 UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics)
     : Settings(LoadUsbSettings(settingsFile)), SettingsFile(FileToEdit(settingsFile)), Diagnostics(std::move(diagnostics))
 {
+    if (Settings.ReadError) {
+        Report(DiagnosticCause::SettingsUnreadable,
+               "Cannot read the USB settings file \"" + SettingsFile.string()
+                   + "\": " + FileErrorText(Settings.ReadError, kMaxUsbSettingsFileSize) + "; no device is listed.");
+        return;
+    }
     if (!Settings.Ignored.empty()) {
         std::string ignored;
-        for (const std::string& value : Settings.Ignored)
+        bool timeout = false;
+        for (const std::string& value : Settings.Ignored) {
             ignored += (ignored.empty() ? "" : ", ") + value;
+            timeout = timeout || value.starts_with("TimeoutMs=");
+        }
+        if (timeout)
+            ignored += "; TimeoutMs takes 1 to " + std::to_string(kMaxTimeoutMs) + " milliseconds, so "
+                       + std::to_string(Settings.TimeoutMs) + " is used";
         Report(DiagnosticCause::SettingsValuesIgnored, "\"" + SettingsFile.string() + "\": ignored " + ignored + ".");
     }
     if (Settings.VendorIds.empty()) {
@@ -166,12 +229,11 @@ StatusCode UsbBus::GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialN
         return ENODATA;
     if (const StatusCode status = Open(*device))
         return status;
-    unsigned char text[kStringBufferSize];
-    const int length = libusb_get_string_descriptor_ascii(device->Handle.get(), device->SerialNumberIndex,
-                                                          text, kStringBufferSize);
-    if (length < 0)
-        return StatusFromUsbError(length);
-    const auto parsed = ParseSerialNumber(std::string_view(reinterpret_cast<const char*>(text), std::size_t(length)));
+    std::string text;
+    if (const StatusCode status =
+            ReadSerialNumberText(device->Handle.get(), device->SerialNumberIndex, Settings.TimeoutMs, text))
+        return status;
+    const auto parsed = ParseSerialNumber(text);
     if (!parsed)
         return EBADMSG;
     *serialNumber = *parsed;

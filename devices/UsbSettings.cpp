@@ -3,9 +3,11 @@
 #include "ExecutableDirectory.h"
 #include "HexDigits.h"
 #include "IniReader.h"
+#include "SystemFile.h"
 #include "Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace skorvalin {
@@ -35,7 +37,7 @@ void ReadTimeout(std::string_view text, UsbSettings& settings)
     unsigned int timeout = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeout);
     // libusb takes 0 as "wait for ever", which would freeze the window on a silent device.
-    if (error != std::errc() || end != text.data() + text.size() || timeout == 0) {
+    if (error != std::errc() || end != text.data() + text.size() || timeout == 0 || timeout > kMaxTimeoutMs) {
         settings.Ignored.push_back("TimeoutMs=" + std::string(text));
         return;
     }
@@ -59,7 +61,16 @@ UsbSettings ReadUsbSettings(const IniFile& file)
 
 UsbSettings LoadUsbSettings(const std::filesystem::path& file)
 {
-    return ReadUsbSettings(IniFile::Load(file));
+    std::string bytes;
+    const int error = ReadSystemFile(file, kMaxUsbSettingsFileSize, bytes);
+    if (error == ENOENT)
+        return {};
+    if (error) {
+        UsbSettings unreadable;
+        unreadable.ReadError = error;
+        return unreadable;
+    }
+    return ReadUsbSettings(IniFile::Parse(std::move(bytes)));
 }
 
 std::filesystem::path UsbSettingsPath() { return ExecutableDirectory() / kUsbSettingsFileName; }

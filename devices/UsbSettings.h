@@ -13,17 +13,25 @@ class IniFile;
 //
 //   [USB]
 //   VendorIDs=abcd, 12ef     the maker's USB vendor IDs, four hexadecimal digits each
-//   TimeoutMs=1000           how long one transfer may take
+//   TimeoutMs=1000           how long one transfer may take, 1 to 60000 milliseconds
 inline constexpr char kUsbSettingsFileName[] = "TVRDEV.ini";
 inline constexpr unsigned int kDefaultTimeoutMs = 1000;
+// A minute: discovery runs on the window's thread, so a longer wait for a
+// silent device would look like a program that hangs.
+inline constexpr unsigned int kMaxTimeoutMs = 60000;
+// The file holds a few lines; the limit only keeps a link to something else
+// (a device, a huge file) from taking all memory.
+inline constexpr std::uint64_t kMaxUsbSettingsFileSize = std::uint64_t(1) << 20;
 
 struct UsbSettings {
     std::vector<std::uint16_t> VendorIds;  // in file order, each once
     unsigned int TimeoutMs = kDefaultTimeoutMs;
     std::vector<std::string> Ignored;  // the values that could not be used, as "Key=value"
+    int ReadError = 0;  // the errno of a file that is there but cannot be read; nothing else is set then
 };
 
-// A missing or unreadable file gives no vendor IDs and the default timeout.
+// A missing file gives no vendor IDs and the default timeout; so does an
+// unreadable one, which also sets ReadError.
 UsbSettings ReadUsbSettings(const IniFile& file);
 UsbSettings LoadUsbSettings(const std::filesystem::path& file);
 

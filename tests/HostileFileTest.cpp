@@ -1,11 +1,18 @@
 #include "Catalogue.h"
 #include "SimulatedBus.h"
+#include "SystemFile.h"
+#include "UsbSettings.h"
+#include "support/DiagnosticLog.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -55,5 +62,73 @@ TEST_P(HostileFile, SimulatedBusKeepsTheValidDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileFile, ::testing::ValuesIn(test::HostileInputs()), test::CaseName());
+
+// Paths that are no regular file: each reader refuses them at once, where
+// reading /dev/zero would fill the memory and opening a FIFO would wait for ever.
+struct SpecialFile {
+    const char* What;
+    std::filesystem::path (*Make)(const test::TestFolder& folder);
+};
+
+class SpecialFiles : public ::testing::TestWithParam<SpecialFile> {
+protected:
+    test::TestFolder Folder;
+};
+
+TEST_P(SpecialFiles, AreRefusedByEveryReader)
+{
+    const std::filesystem::path path = GetParam().Make(Folder);
+    EXPECT_TRUE(LoadKnownPIDs(path).empty());
+
+    test::DiagnosticLog said;
+    SimulatedBus bus(path, said.Sink());
+    EXPECT_EQ(bus.GetDevices(), 0u);
+    EXPECT_TRUE(said.Has(DiagnosticCause::DeviceFileUnreadable));
+    EXPECT_NE(said.Text().find(": Not a regular file; no devices are attached."), std::string::npos) << said.Text();
+
+    EXPECT_EQ(LoadUsbSettings(path).ReadError, kNotARegularFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SpecialFiles, ::testing::Values(
+    SpecialFile{"endless device", [](const test::TestFolder&) { return std::filesystem::path("/dev/zero"); }},
+    SpecialFile{"FIFO without a writer", [](const test::TestFolder& folder) {
+        const auto path = folder.Path("fifo.ini");
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }},
+    SpecialFile{"folder", [](const test::TestFolder& folder) {
+        std::filesystem::create_directory(folder.Path("folder.ini"));
+        return folder.Path("folder.ini");
+    }}), test::CaseName());
+
+// A valid section at the end of a sparse file just above a reader's limit:
+// it costs no disk, but a reader without the limit would read it all.
+std::filesystem::path SectionAfter(const test::TestFolder& folder, std::uint64_t size, std::string_view section)
+{
+    const auto path = folder.Write("large.ini", "");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const std::string text = "\n" + std::string(section);
+    EXPECT_EQ(::pwrite(fd, text.data(), text.size(), off_t(size - text.size())), ssize_t(text.size()));
+    ::close(fd);
+    return path;
+}
+
+TEST(LargeFile, AboveItsLimitTheDeviceFileIsRefusedWithTheLimitNamed)
+{
+    test::TestFolder folder;
+    test::DiagnosticLog said;
+    SimulatedBus bus(SectionAfter(folder, kMaxDeviceFileSize + 1, "[Device 5]\nProductID=1\n"), said.Sink());
+    EXPECT_EQ(bus.GetDevices(), 0u);
+    EXPECT_NE(said.Text().find(": Larger than the limit of 64 MiB; no devices are attached."), std::string::npos)
+        << said.Text();
+}
+
+TEST(LargeFile, AboveItsLimitTheCatalogueIsRefused)
+{
+    test::TestFolder folder;
+    constexpr std::uint64_t kCatalogueLimit = 256 * kMebibyte;
+    EXPECT_TRUE(LoadKnownPIDs(SectionAfter(folder, kCatalogueLimit + 1, "[ABCD]\nNom=Hidden\n")).empty());
+}
 
 }  // namespace

@@ -1,14 +1,23 @@
 #include "SimulatedBus.h"
 #include "SpeedModeProtocol.h"
-#include "support/DiagnosticLog.h"
 #include "support/CaseName.h"
+#include "support/ChildProcess.h"
+#include "support/DiagnosticLog.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace skorvalin;
 
@@ -91,6 +100,11 @@ TEST(SimulatedBus, StallsOnRequestsItDoesNotKnow)
     EXPECT_EQ(bus.GenericVendorWrite(0, kSpeedModeRequest, kSpeedModeValue, 0, 2, two), StatusCode(EPIPE));
 }
 
+// UTF-16LE bytes without a mark, and units that no UTF-8 text can hold.
+std::string Utf16(std::string_view utf8) { return test::Utf16LeFile(utf8).substr(2); }
+const std::string kLoneHigh("\x3D\xD8", 2);
+const std::string kLoneLow("\x00\xDC", 2);
+
 struct SaveCase {
     const char* What;
     std::string Before;
@@ -126,7 +140,16 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteBack, ::testing::Values(
     SaveCase{"UTF-8 mark kept", "\xEF\xBB\xBF[Device 2]\nProductID=1\nSpeedMode=0\n",
              "\xEF\xBB\xBF[Device 2]\nProductID=1\nSpeedMode=0x80\n"},
     SaveCase{"UTF-16LE kept", test::Utf16LeFile("[Device 2]\r\nProductID=1\r\nNote=Zo\xC3\xAB\r\nSpeedMode=0\r\n"),
-             test::Utf16LeFile("[Device 2]\r\nProductID=1\r\nNote=Zo\xC3\xAB\r\nSpeedMode=0x80\r\n")}), skorvalin::test::CaseName());
+             test::Utf16LeFile("[Device 2]\r\nProductID=1\r\nNote=Zo\xC3\xAB\r\nSpeedMode=0x80\r\n")},
+    SaveCase{"UTF-16LE lone surrogates, a pair and a trailing odd byte kept",
+             test::Utf16LeFile(";") + kLoneHigh + Utf16("\r\n[Device 2]\r\nNote=\xF0\x9F\x98\x80") + kLoneLow
+                 + Utf16("\r\nSpeedMode=0\r\nProductID=1\r\n") + "\x41",
+             test::Utf16LeFile(";") + kLoneHigh + Utf16("\r\n[Device 2]\r\nNote=\xF0\x9F\x98\x80") + kLoneLow
+                 + Utf16("\r\nSpeedMode=0x80\r\nProductID=1\r\n") + "\x41"},
+    SaveCase{"UTF-16LE key inserted between untouched bytes",
+             test::Utf16LeFile("[Device 2]") + kLoneLow + Utf16("\nProductID=1") + std::string(1, '\0'),
+             test::Utf16LeFile("[Device 2]") + kLoneLow + Utf16("\nSpeedMode=0x80\nProductID=1") + std::string(1, '\0')}),
+    skorvalin::test::CaseName());
 
 TEST(SimulatedBus, WriteKeepsEditsMadeSinceTheFileWasRead)
 {
@@ -138,14 +161,58 @@ TEST(SimulatedBus, WriteKeepsEditsMadeSinceTheFileWasRead)
     EXPECT_EQ(folder.Read("bus.ini"), "[Device 0]\nProductID=1\nSpeedMode=0x80\n[Device 1]\nProductID=2\n");
 }
 
-TEST(SimulatedBus, FailedSaveFailsTheWriteAndKeepsTheByte)
+TEST(SimulatedBus, RequestsFailWithTheFileGoneOrItsDeviceTakenOut)
+{
+    test::TestFolder folder;
+    const auto path = folder.Write("bus.ini", "[Device 0]\nProductID=1\nSpeedMode=0\n[Device 1]\nProductID=1\n");
+    SimulatedBus bus(path);
+    folder.Write("bus.ini", "[Device 0]\nProductID=1\nSpeedMode=0\n");
+    EXPECT_EQ(WriteByte(bus, 1, 0x80), StatusCode(ENODEV));
+    StatusCode status = 0;
+    ReadByte(bus, 1, &status);
+    EXPECT_EQ(status, StatusCode(ENODEV));
+    std::filesystem::remove(path);
+    EXPECT_EQ(WriteByte(bus, 0, 0x80), StatusCode(ENOENT));
+    ReadByte(bus, 0, &status);
+    EXPECT_EQ(status, StatusCode(ENOENT));
+}
+
+TEST(SimulatedBus, ReadsTheByteFromTheFileAsItIsNow)
 {
     test::TestFolder folder;
     const auto path = folder.Write("bus.ini", "[Device 0]\nProductID=1\nSpeedMode=0\n");
-    SimulatedBus bus(path);
-    std::filesystem::remove(path);
-    EXPECT_EQ(WriteByte(bus, 0, 0x80), StatusCode(ENOENT));
-    EXPECT_EQ(ReadByte(bus, 0), 0x00);
+    SimulatedBus reader(path);
+    SimulatedBus writer(path);
+    ASSERT_EQ(WriteByte(writer, 0, 0x80), 0u);
+    EXPECT_EQ(ReadByte(reader, 0), 0x80);  // written by another program
+    folder.Write("bus.ini", "[Device 0]\nProductID=1\nSpeedMode=0x42\n");
+    EXPECT_EQ(ReadByte(writer, 0), 0x42);  // not the byte it wrote last
+}
+
+// Root may write any file, so the write is made by a child that is no longer root.
+TEST(SimulatedBus, WriteFailsWhenTheUserCouldNotWriteTheFileItself)
+{
+    test::TestFolder folder;
+    const auto path = folder.Write("bus.ini", "[Device 0]\nProductID=1\nSpeedMode=0\n");
+    const test::UserIds user = test::UnprivilegedUser();
+    const auto folderPath = path.parent_path();
+    // The folder lets the user rename anything into it; only the file's own mode forbids the write.
+    ASSERT_EQ(::chown(folderPath.c_str(), user.Uid, user.Gid), 0);
+    ASSERT_EQ(::chown(path.c_str(), user.Uid, user.Gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto writeAsUser = [&path] {
+        return test::RunInChildProcess([&path] {
+            SimulatedBus bus(path);
+            return std::to_string(WriteByte(bus, 0, 0x80));
+        }, test::ChildUser::Unprivileged);
+    };
+    EXPECT_EQ(writeAsUser(), std::to_string(EACCES));
+    EXPECT_EQ(folder.Read("bus.ini"), "[Device 0]\nProductID=1\nSpeedMode=0\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folderPath), std::filesystem::directory_iterator()), 1);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(writeAsUser(), "0");  // the same user may write it once its mode allows
+    EXPECT_EQ(folder.Read("bus.ini"), "[Device 0]\nProductID=1\nSpeedMode=0x80\n");
 }
 
 TEST(SimulatedBus, ClearDevicesReadsTheFileAgain)
@@ -181,6 +248,112 @@ TEST(SimulatedBus, BadFilesGiveAnEmptyBusAndOneMessage)
     EXPECT_TRUE(badSaid.Has(DiagnosticCause::DeviceSectionsIgnored));
     EXPECT_NE(badSaid.Text().find("3 device section(s) ignored"), std::string::npos) << badSaid.Text();
 }
+
+struct IgnoredCase {
+    const char* What;
+    const char* File;
+    std::size_t Ignored;
+    const char* FirstProblem;
+};
+
+class IgnoredSections : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredSections, AreCountedAndTheFirstIsNamed)
+{
+    test::TestFolder folder;
+    test::DiagnosticLog said;
+    SimulatedBus bus(folder.Write("bus.ini", GetParam().File), said.Sink());
+    EXPECT_EQ(bus.GetDevices(), 1u);
+    ASSERT_TRUE(said.Has(DiagnosticCause::DeviceSectionsIgnored)) << said.Text();
+    EXPECT_NE(said.Text().find(std::to_string(GetParam().Ignored) + " device section(s) ignored, the first for "
+                               + GetParam().FirstProblem + "."),
+              std::string::npos)
+        << said.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IgnoredSections, ::testing::Values(
+    IgnoredCase{"index above 31", "[Device 0]\nProductID=1\n[Device 32]\nProductID=1\n", 1,
+                "[Device 32], whose index is above 31"},
+    IgnoredCase{"index beyond any number", "[Device 0]\nProductID=1\n[Device 99999999999999999999]\nProductID=1\n", 1,
+                "[Device 99999999999999999999], whose index is above 31"},
+    IgnoredCase{"second section of a device", "[Device 0]\nProductID=1\n[device 0]\nProductID=2\n[Device 40]\n", 2,
+                "[device 0], a second section for device 0"},
+    IgnoredCase{"bad value before a duplicate", "[Device 0]\nProductID=1\n[Device 1]\nProductID=x\n[Device 1]\nProductID=1\n", 2,
+                "[Device 1] ProductID=x"}), skorvalin::test::CaseName());
+
+// Writers of different devices of one file at the same moment, as programs
+// started together: each change must survive, and each writer must read back its own byte.
+enum class Writers { Processes, Threads };
+
+class ConcurrentWriters : public ::testing::TestWithParam<Writers> {};
+
+TEST_P(ConcurrentWriters, LoseNoChange)
+{
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 25;
+    test::TestFolder folder;
+    for (int round = 0; round < kRounds; ++round) {
+        std::string file;
+        for (int device = 0; device < kWriters; ++device)
+            file += "[Device " + std::to_string(device) + "]\nProductID=1\nSpeedMode=0\n";
+        const auto path = folder.Write("bus.ini", file);
+        auto valueOf = [round](int device) { return std::uint8_t(1 + round * kWriters + device); };
+        auto write = [&](int device) {
+            SimulatedBus bus(path);
+            const StatusCode status = WriteByte(bus, device, valueOf(device));
+            StatusCode readStatus = 0;
+            const std::uint8_t readBack = ReadByte(bus, device, &readStatus);
+            return status == 0 && readStatus == 0 && readBack == valueOf(device);
+        };
+        std::vector<bool> succeeded(kWriters);
+        if (GetParam() == Writers::Processes) {
+            int start[2];
+            ASSERT_EQ(::pipe(start), 0);
+            std::vector<pid_t> children;
+            for (int device = 0; device < kWriters; ++device) {
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    ::close(start[1]);
+                    char go = 0;
+                    (void)!::read(start[0], &go, 1);  // end of file: every writer starts at once
+                    ::_exit(write(device) ? 0 : 1);
+                }
+                children.push_back(child);
+            }
+            ::close(start[0]);
+            ::close(start[1]);
+            for (int device = 0; device < kWriters; ++device) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(children[device], &status, 0), children[device]);
+                succeeded[device] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+        } else {
+            std::latch start(kWriters);
+            std::vector<std::thread> threads;
+            std::vector<char> ok(kWriters);
+            for (int device = 0; device < kWriters; ++device)
+                threads.emplace_back([&, device] {
+                    start.arrive_and_wait();
+                    ok[device] = write(device);
+                });
+            for (auto& thread : threads)
+                thread.join();
+            for (int device = 0; device < kWriters; ++device)
+                succeeded[device] = ok[device];
+        }
+        SimulatedBus after(path);
+        for (int device = 0; device < kWriters; ++device) {
+            EXPECT_TRUE(succeeded[device]) << "round " << round << ", device " << device;
+            EXPECT_EQ(ReadByte(after, device), valueOf(device)) << "round " << round << ", device " << device;
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConcurrentWriters, ::testing::Values(Writers::Processes, Writers::Threads),
+                         [](const auto& info) { return info.param == Writers::Processes ? "Processes" : "Threads"; });
 
 TEST(DeviceLibraryChoice, SimulatesTheFileNamedByTheEnvironment)
 {

@@ -215,17 +215,53 @@ INSTANTIATE_TEST_SUITE_P(Faults, Failures, ::testing::Values(
     FailureCase{"read after unplugging", DeviceFault::Unplugged, false, ENODEV, 0},
     FailureCase{"write after unplugging", DeviceFault::Unplugged, true, ENODEV, 0}), CaseName());
 
-TEST_F(UsbBusTest, ATimeoutTakesTheConfiguredTime)
+struct TimeoutCase {
+    const char* What;
+    DeviceFault Fault;
+    std::function<StatusCode(DeviceLibrary&)> Request;
+};
+
+class Timeouts : public UsbBusTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+// Discovery runs on the window's thread: a silent device may hold it up for
+// the configured time, not for libusb's own default or longer.
+TEST_P(Timeouts, TakeTheConfiguredTime)
 {
     EmulatedDevice& device = Testbed.Plug(MakersDevice());
     UsbBus& bus = Open("[USB]\nVendorIDs=abcd\nTimeoutMs=30\n");
     ASSERT_EQ(bus.GetDevices(), 1u);
-    device.SetFault(DeviceFault::NoAnswer);
+    device.SetFault(GetParam().Fault);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadSpeedMode(bus, 0).Status, StatusCode(ETIMEDOUT));
+    EXPECT_EQ(GetParam().Request(bus), StatusCode(ETIMEDOUT));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(30));
     EXPECT_LT(waited, std::chrono::milliseconds(kDefaultTimeoutMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, Timeouts, ::testing::Values(
+    TimeoutCase{"speed-mode read", DeviceFault::NoAnswer, [](DeviceLibrary& bus) { return ReadSpeedMode(bus, 0).Status; }},
+    TimeoutCase{"serial number", DeviceFault::SilentDescriptors, [](DeviceLibrary& bus) {
+        std::uint64_t serial = 0;
+        return bus.GetDeviceSerialNumber(0, &serial);
+    }}), CaseName());
+
+TEST_F(UsbBusTest, SerialNumberIsAskedForInTheDevicesFirstLanguage)
+{
+    const EmulatedDevice& device = Testbed.Plug(MakersDevice());
+    std::uint64_t serial = 0;
+    ASSERT_EQ(Open().GetDeviceSerialNumber(0, &serial), 0u);
+    EXPECT_EQ(device.Requests(), (std::vector<std::string>{"80 06 0300 0000 255", "80 06 0303 0409 255"}));
+}
+
+TEST_F(UsbBusTest, ATimeoutAboveAMinuteIsRefusedAndTheDefaultKept)
+{
+    Testbed.Plug(MakersDevice());
+    const std::string message = OpenAndListen("[USB]\nVendorIDs=abcd\nTimeoutMs=4294967295\n");
+    EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::SettingsValuesIgnored));
+    EXPECT_NE(message.find("ignored TimeoutMs=4294967295; TimeoutMs takes 1 to 60000 milliseconds, so 1000 is used."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(Bus->GetDevices(), 1u);
 }
 
 TEST_F(UsbBusTest, ClearDevicesFindsADevicePluggedInAgain)

@@ -1,9 +1,17 @@
 #include "IniReader.h"
+#include "SystemErrorText.h"
+#include "UsbBus.h"
 #include "UsbSettings.h"
 #include "support/CaseName.h"
+#include "support/ChildProcess.h"
+#include "support/DiagnosticLog.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -45,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Files, Settings, ::testing::Values(
     SettingsCase{"negative timeout", "[USB]\nTimeoutMs=-5\n", {}, kDefaultTimeoutMs, {"TimeoutMs=-5"}},
     SettingsCase{"timeout with a unit", "[USB]\nTimeoutMs=250ms\n", {}, kDefaultTimeoutMs, {"TimeoutMs=250ms"}},
     SettingsCase{"timeout too large", "[USB]\nTimeoutMs=99999999999\n", {}, kDefaultTimeoutMs, {"TimeoutMs=99999999999"}},
+    SettingsCase{"longest timeout", "[USB]\nTimeoutMs=60000\n", {}, 60000, {}},
+    SettingsCase{"timeout above a minute", "[USB]\nTimeoutMs=60001\n", {}, kDefaultTimeoutMs, {"TimeoutMs=60001"}},
+    SettingsCase{"timeout of fifty days", "[USB]\nTimeoutMs=4294967295\n", {}, kDefaultTimeoutMs, {"TimeoutMs=4294967295"}},
     SettingsCase{"keys of another section", "[General]\nVendorIDs=abcd\nTimeoutMs=5\n", {}, kDefaultTimeoutMs, {}},
     SettingsCase{"first of repeated sections", "[USB]\nVendorIDs=abcd\n[USB]\nVendorIDs=1234\n", {0xABCD}, kDefaultTimeoutMs,
                  {}}), skorvalin::test::CaseName());
@@ -56,6 +67,22 @@ TEST(SettingsFile, MissingFileGivesNoVendorIds)
     EXPECT_TRUE(settings.VendorIds.empty());
     EXPECT_EQ(settings.TimeoutMs, kDefaultTimeoutMs);
     EXPECT_EQ(UsbSettingsPath().filename(), "TVRDEV.ini");
+}
+
+// Root reads any file, so the settings are read by a child that is no longer root.
+TEST(SettingsFile, AnUnreadableFileIsSaidToBeUnreadable)
+{
+    test::TestFolder folder;
+    const auto path = folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const auto said = test::RunInChildProcess([&path] {
+        test::DiagnosticLog log;
+        const UsbBus bus(path, log.Sink());
+        return std::to_string(LoadUsbSettings(path).ReadError) + " " + std::to_string(log.Said.size()) + " "
+               + std::to_string(log.Has(DiagnosticCause::SettingsUnreadable)) + " " + log.Text();
+    }, test::ChildUser::Unprivileged);
+    EXPECT_EQ(said, std::to_string(EACCES) + " 1 1 Cannot read the USB settings file \"" + path.string()
+                        + "\": " + SystemErrorText(EACCES).toStdString() + "; no device is listed.\n");
 }
 
 }  // namespace

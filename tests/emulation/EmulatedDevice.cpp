@@ -238,6 +238,8 @@ EmulatedDevice::Answer EmulatedDevice::ControlRequest(const std::uint8_t* setup,
         return Answer{0, std::move(bytes), size, true};
     };
     if (type == kStandardIn && request == kGetDescriptor && value >> 8 == kStringDescriptor) {
+        if (Fault == DeviceFault::SilentDescriptors)
+            return {0, {}, 0, false};
         auto descriptor = StringDescriptor(std::uint8_t(value & 0xFF));
         return descriptor.empty() ? stall : bring(std::move(descriptor));
     }

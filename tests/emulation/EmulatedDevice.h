@@ -21,13 +21,15 @@ struct DeviceModel {
     std::uint8_t SpeedMode = 0;
 };
 
-// How the device answers the speed-mode requests; descriptors are always answered.
+// How the device answers the speed-mode requests; descriptors are answered
+// unless SilentDescriptors says otherwise.
 enum class DeviceFault {
     None,
-    Stall,        // the firmware refuses the request
-    NoAnswer,     // the request never completes
-    ShortAnswer,  // a read brings no data
-    Unplugged,    // every request finds the device gone
+    Stall,              // the firmware refuses the request
+    NoAnswer,           // the request never completes
+    ShortAnswer,        // a read brings no data
+    Unplugged,          // every request finds the device gone
+    SilentDescriptors,  // string descriptor requests never complete; the speed-mode requests are answered
 };
 
 // One emulated device of the maker: its descriptors, and firmware that knows

@@ -28,7 +28,7 @@ public:
     void TestBody() override
     {
         std::string bytes;
-        ASSERT_EQ(skorvalin::ReadSystemFile(Input, bytes), 0) << Input;
+        ASSERT_EQ(skorvalin::ReadSystemFile(Input, skorvalin::kMebibyte, bytes), 0) << Input;
         EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0)
             << Input;
     }

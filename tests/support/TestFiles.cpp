@@ -22,7 +22,7 @@ std::filesystem::path TestFolder::Write(std::string_view name, std::string_view 
 std::string TestFolder::Read(std::string_view name) const
 {
     std::string bytes;
-    if (ReadSystemFile(Path(name), bytes) != 0)
+    if (ReadSystemFile(Path(name), 256 * kMebibyte, bytes) != 0)
         throw std::runtime_error("cannot read " + Path(name).string());
     return bytes;
 }

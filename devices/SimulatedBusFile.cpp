@@ -1,0 +1,214 @@
+#include "SimulatedBusFile.h"
+
+#include "IniReader.h"
+#include "Text.h"
+
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <charconv>
+#include <limits>
+
+namespace skorvalin {
+
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::size_t kUtf16MarkSize = 2;
+constexpr std::size_t kUtf16UnitSize = 2;
+
+// Decimal, or hexadecimal after 0x; the whole text must be the number.
+std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t max)
+{
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number > max)
+        return std::nullopt;
+    return number;
+}
+
+// The decimal number of a "Device N" section, however large, so that an
+// index out of range can be named; none for any other section.
+std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
+{
+    constexpr std::string_view prefix = "Device";
+    if (sectionName.size() <= prefix.size()
+        || !EqualsIgnoringAsciiCase(sectionName.substr(0, prefix.size()), prefix))
+        return std::nullopt;
+    const std::string_view number = Trim(sectionName.substr(prefix.size()));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    constexpr auto kLargest = std::numeric_limits<std::uint64_t>::max();
+    return ParseNumber(number, kLargest).value_or(kLargest);
+}
+
+// Reads one device section; on a bad value, says which key in `problem`.
+std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)
+{
+    SimulatedDevice device;
+    bool hasProductId = false;
+    bool valid = true;
+    auto number = [&](std::string_view key, std::uint64_t max) -> std::optional<std::uint64_t> {
+        const auto found = file.FindKey(section, key);
+        if (!found || found->Value.empty())
+            return std::nullopt;
+        auto parsed = ParseNumber(found->Value, max);
+        if (!parsed && valid) {
+            problem = "[" + std::string(section.Name) + "] " + std::string(key) + "=" + std::string(found->Value);
+            valid = false;
+        }
+        return parsed;
+    };
+    constexpr auto k32 = std::numeric_limits<std::uint32_t>::max();
+    if (auto value = number("ProductID", k32)) {
+        device.ProductId = std::uint32_t(*value);
+        hasProductId = true;
+    }
+    device.SerialNumber = number("SerialNumber", std::numeric_limits<std::uint64_t>::max());
+    device.SpeedMode = std::uint8_t(number("SpeedMode", 0xFF).value_or(0));
+    device.FailQueryDeviceInfo = StatusCode(number("FailQueryDeviceInfo", k32).value_or(0));
+    device.FailSerialNumber = StatusCode(number("FailSerialNumber", k32).value_or(0));
+    device.FailRead = StatusCode(number("FailRead", k32).value_or(0));
+    device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
+    device.IgnoreWrite = number("IgnoreWrite", 1).value_or(0) != 0;
+    if (valid && !hasProductId) {
+        problem = "[" + std::string(section.Name) + "] has no ProductID";
+        valid = false;
+    }
+    return valid ? std::optional(device) : std::nullopt;
+}
+
+std::string LineBreakAt(std::string_view text, std::size_t pos)
+{
+    if (text.substr(pos).starts_with("\r\n"))
+        return "\r\n";
+    if (text.substr(pos).starts_with("\r"))
+        return "\r";
+    return "\n";
+}
+
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The reader turns each UTF-16 code unit of a UTF-16LE file into text on its
+// own (a lone surrogate too, as one replacement character), so a position in
+// the text lies as many units into the file as the text before it holds.
+// The bytes there are checked before they are replaced: the span and the
+// line break or blank after it must be what the text shows.
+StatusCode ReplaceInUtf16Le(std::string& bytes, std::string_view text, std::size_t begin, std::size_t end,
+                            std::string_view replacement)
+{
+    const std::size_t byteBegin = kUtf16MarkSize + kUtf16UnitSize * std::size_t(FromUtf8(text.substr(0, begin)).size());
+    const std::size_t spanBytes = kUtf16UnitSize * std::size_t(FromUtf8(text.substr(begin, end - begin)).size());
+    const QString expected = FromUtf8(text.substr(begin, end - begin + (end < text.size() ? 1 : 0)));
+    const std::size_t checkedBytes = kUtf16UnitSize * std::size_t(expected.size());
+    if (byteBegin + checkedBytes > bytes.size())
+        return EIO;
+    QStringDecoder decode(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
+    if (QString(decode(QByteArrayView(bytes.data() + byteBegin, qsizetype(checkedBytes)))) != expected)
+        return EIO;
+    QStringEncoder encode(QStringConverter::Utf16LE);
+    const QByteArray encoded = encode(FromUtf8(replacement));
+    bytes.replace(byteBegin, spanBytes, encoded.constData(), std::size_t(encoded.size()));
+    return 0;
+}
+
+// Replaces the text from `begin` to `end` (offsets into file.Text()) in the
+// file's own bytes, in the file's own encoding.
+StatusCode ReplaceInFile(std::string& bytes, const IniFile& file, std::size_t begin, std::size_t end,
+                         std::string_view replacement)
+{
+    switch (file.Encoding()) {
+    case IniEncoding::EightBit:
+        bytes.replace(begin, end - begin, replacement);
+        return 0;
+    case IniEncoding::Utf8WithMark:
+        bytes.replace(kUtf8Mark.size() + begin, end - begin, replacement);
+        return 0;
+    case IniEncoding::Utf16Le:
+        return ReplaceInUtf16Le(bytes, file.Text(), begin, end, replacement);
+    case IniEncoding::Utf16Be:
+        break;
+    }
+    return ENODEV;  // such a file lists no devices at all
+}
+
+}  // namespace
+
+std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
+{
+    std::array<std::size_t, kMaxDevices> sections;
+    sections.fill(kNoSection);
+    const auto& all = file.Sections();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (const auto number = DeviceNumberOf(all[i].Name); number && *number < kMaxDevices && sections[*number] == kNoSection)
+            sections[*number] = i;
+    return sections;
+}
+
+DeviceFileContents ReadDeviceFile(std::string bytes)
+{
+    const IniFile file = IniFile::Parse(std::move(bytes));
+    const auto sections = DeviceSections(file);
+    DeviceFileContents contents;
+    auto ignore = [&contents](std::string problem) {
+        if (contents.Ignored++ == 0)
+            contents.FirstProblem = std::move(problem);
+    };
+    const auto& all = file.Sections();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto number = DeviceNumberOf(all[i].Name);
+        if (!number)
+            continue;
+        const std::string header = "[" + std::string(all[i].Name) + "]";
+        if (*number >= kMaxDevices) {
+            ignore(header + ", whose index is above " + std::to_string(kMaxDevices - 1));
+            continue;
+        }
+        if (sections[*number] != i) {
+            ignore(header + ", a second section for device " + std::to_string(*number));
+            continue;
+        }
+        std::string problem;
+        contents.Devices[*number] = ReadDevice(file, all[i], problem);
+        if (!contents.Devices[*number])
+            ignore(std::move(problem));
+    }
+    return contents;
+}
+
+std::optional<SimulatedDevice> DeviceInFile(std::string bytes, int deviceIndex)
+{
+    if (deviceIndex < 0 || deviceIndex >= kMaxDevices)
+        return std::nullopt;
+    const IniFile file = IniFile::Parse(std::move(bytes));
+    const std::size_t section = DeviceSections(file)[std::size_t(deviceIndex)];
+    if (section == kNoSection)
+        return std::nullopt;
+    std::string problem;
+    return ReadDevice(file, file.Sections()[section], problem);
+}
+
+StatusCode SetSpeedModeInFile(std::string& bytes, int deviceIndex, std::uint8_t speedMode)
+{
+    if (deviceIndex < 0 || deviceIndex >= kMaxDevices)
+        return ENODEV;
+    const IniFile file = IniFile::Parse(bytes);
+    const std::size_t sectionIndex = DeviceSections(file)[std::size_t(deviceIndex)];
+    if (sectionIndex == kNoSection)
+        return ENODEV;
+    const IniSection& section = file.Sections()[sectionIndex];
+    const std::string value = "0x" + UpperHex(speedMode, 2).toStdString();
+    if (const auto key = file.FindKey(section, "SpeedMode"))
+        return ReplaceInFile(bytes, file, key->ValueBegin, key->ValueEnd, value);
+    return ReplaceInFile(bytes, file, section.BodyBegin, section.BodyBegin,
+                         LineBreakAt(file.Text(), section.BodyBegin) + "SpeedMode=" + value);
+}
+
+}  // namespace skorvalin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SystemFile.h"
+#include "TVRDEV.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace skorvalin {
+
+class IniFile;
+
+// The text of a simulated bus's device file (see SimulatedBus.h): what it
+// describes, and the one change the bus makes to it.
+
+// A device file is made by hand and holds a few dozen lines; the limit keeps
+// a device such as /dev/zero, or a file that is not one, from taking all memory.
+inline constexpr std::uint64_t kMaxDeviceFileSize = 64 * kMebibyte;
+
+struct SimulatedDevice {
+    std::uint32_t ProductId = 0;
+    std::optional<std::uint64_t> SerialNumber;
+    std::uint8_t SpeedMode = 0;
+    StatusCode FailQueryDeviceInfo = 0;
+    StatusCode FailSerialNumber = 0;
+    StatusCode FailRead = 0;
+    StatusCode FailWrite = 0;
+    bool IgnoreWrite = false;
+
+    bool operator==(const SimulatedDevice&) const = default;
+};
+
+// What a device file describes. A device section that cannot be used is
+// skipped: one with a bad value, one whose index is above 31, and any later
+// section for an index already listed. `Ignored` counts those, and
+// `FirstProblem` names the first of them in file order.
+struct DeviceFileContents {
+    std::array<std::optional<SimulatedDevice>, kMaxDevices> Devices;
+    std::size_t Ignored = 0;
+    std::string FirstProblem;
+};
+
+// Never fails: bytes that hold no device section describe an empty bus.
+DeviceFileContents ReadDeviceFile(std::string bytes);
+
+// The device at one index as the file describes it; none when the file has
+// no usable section for it.
+std::optional<SimulatedDevice> DeviceInFile(std::string bytes, int deviceIndex);
+
+// Sets the device's SpeedMode in the file's bytes, adding the key when the
+// section has none. Every byte outside the value stays as it was, in every
+// encoding: a UTF-16LE file keeps its lone surrogates and a trailing odd byte.
+// ENODEV when the file has no section for the device.
+StatusCode SetSpeedModeInFile(std::string& bytes, int deviceIndex, std::uint8_t speedMode);
+
+// The first section naming each device index; shared by loading and saving so
+// that both always agree on which section is a device's.
+std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file);
+inline constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
+}  // namespace skorvalin
