@@ -28,6 +28,7 @@ enum class DeviceFault {
     NoAnswer,     // the request never completes
     ShortAnswer,  // a read brings no data
     Unplugged,    // every request finds the device gone
+    KeepsByte,    // a write is acknowledged, but the device keeps its old byte
 };
 
 // One emulated device of the maker: its descriptors, and firmware that knows
