@@ -2,6 +2,7 @@
 
 #include "Text.h"
 
+#include <cerrno>
 #include <string>
 
 namespace skorvalin {
@@ -20,10 +21,26 @@ QString ResultLine(QStringView prefix, StatusCode status)
            + QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
 
+QString KeptByteNote(std::uint8_t written, std::uint8_t held)
+{
+    return QStringLiteral(" (wrote 0x%1, the device holds 0x%2)").arg(UpperHex(written, 2), UpperHex(held, 2));
+}
+
 QString AccessAdvice()
 {
-    return QStringLiteral("this user may not use the device; run 'sudo skorvalin-cli setup-access', then unplug "
-                          "and replug the device");
+    return QStringLiteral("this user may not use the device; run 'sudo skorvalin-cli setup-access', "
+                          "then unplug and replug the device");
+}
+
+bool IsAccessDenied(StatusCode status) { return status == EACCES || status == EPERM; }
+
+QString LogLineToolTip(const QString& deviceLine, QTime time, StatusCode status)
+{
+    QString tip = deviceLine.isEmpty() ? QString() : QStringLiteral("About: ") + deviceLine + QLatin1Char('\n');
+    tip += QStringLiteral("At: ") + time.toString(QStringLiteral("HH:mm:ss"));
+    if (IsAccessDenied(status))
+        tip += QStringLiteral("\nWhat to do: ") + AccessAdvice();
+    return tip;
 }
 
 QString ActivityRecord::ReportResult(QStringView prefix, StatusCode status)

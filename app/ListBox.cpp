@@ -1,6 +1,7 @@
 #include "ListBox.h"
 
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 
 namespace {
 
@@ -19,12 +20,23 @@ private:
 
 }  // namespace
 
+void SetUpListBox(QListWidget& list, int itemHeight)
+{
+    list.setSortingEnabled(false);
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    // Uniform sizes would take every line to be as wide as the first, and the
+    // scroll range would end short of a longer line further down.
+    list.setUniformItemSizes(false);
+    list.setTextElideMode(Qt::ElideNone);
+    list.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setItemDelegate(new FixedHeightDelegate(itemHeight, &list));
+}
+
 QListWidget* NewListBox(int itemHeight, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
-    list->setSortingEnabled(false);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setUniformItemSizes(true);
-    list->setItemDelegate(new FixedHeightDelegate(itemHeight, list));
+    SetUpListBox(*list, itemHeight);
     return list;
 }
+
+QString PlainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpacePre); }

@@ -1,10 +1,13 @@
 #include "MainUnit.h"
 
 #include "AnchorLayout.h"
+#include "DeviceListBox.h"
+#include "FileReadError.h"
 #include "ListBox.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
 #include "SpeedMode.h"
+#include "WindowRole.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFrame>
@@ -13,13 +16,20 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTime>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace skorvalin;
 
 namespace {
 
 constexpr char kTagProperty[] = "Tag";
+
+// The border and title bar around the designed client area, 871 x 191 outside
+// 855 x 152 inside, kept free when a large font makes the window outgrow the screen.
+constexpr QSize kDesignedFrame(871 - 855, 191 - 152);
 
 QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent)
 {
@@ -31,9 +41,12 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
 
 }  // namespace
 
-TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, QWidget* parent)
-    : QWidget(parent), Library(library), Catalogue(std::move(catalogue))
+TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
+                     QWidget* parent)
+    : QWidget(parent), Library(library), Catalogue(std::move(catalogue)),
+      Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
 {
+    PresentAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TAVIR SN strovin Utility"));
     setWindowIcon(QIcon(QStringLiteral(":/skorvalin/skorvalin.png")));
@@ -44,14 +57,16 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, QW
 
     LogList = NewListBox(Scaled(13));
     LogList->setObjectName(QStringLiteral("LogList"));
+    LogList->setAccessibleName(QStringLiteral("Activity log"));
     Splitter2 = new QSplitter(Qt::Vertical);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
     MainPanel = new QFrame;
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
     Panel5 = new QWidget(MainPanel);
     Panel5->setObjectName(QStringLiteral("Panel5"));
-    UnloadedList = NewListBox(Scaled(13), Panel5);
+    UnloadedList = new DeviceListBox(Scaled(13), Panel5);
     UnloadedList->setObjectName(QStringLiteral("UnloadedList"));
+    UnloadedList->setAccessibleName(QStringLiteral("Devices"));
     SetFULLButton = NewButton(QStringLiteral("Set FULL SPEED ONLY"), "SetFULLButton", Panel5);
     SetFULLButton->setProperty(kTagProperty, int(kFullSpeedOnly));
     ReloadButton = NewButton(QStringLiteral("&Redetect"), "ReloadButton", Panel5);
@@ -71,6 +86,7 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, QW
     MainPanel->setMinimumHeight(Scaled(30));
     LogList->setMinimumHeight(Scaled(30));
     Splitter2->setSizes({Scaled(116), Scaled(33)});
+    Splitter2->handle(1)->setAccessibleName(QStringLiteral("Divider between devices and activity log"));
     auto* formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->addWidget(Splitter2);
@@ -99,11 +115,25 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, QW
     connect(SetFULLButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetFULLButton); });
     connect(SetNormalButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetNormalButton); });
     connect(ReloadButton, &QPushButton::clicked, this, &TMainForm::ReloadButtonClick);
+    // The buttons describe the selected device, so a newly selected line is read at the next idle moment.
+    connect(UnloadedList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            AttachRefresh();
+    });
 
-    resize(Scaled(855), Scaled(152));
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
+    // A large font scales the window past a small screen; it then opens as
+    // large as fits, centred, and its controls keep their anchors.
+    const QRect available = screen()->availableGeometry();
+    resize(QSize(Scaled(855), Scaled(152)).boundedTo(available.size() - kDesignedFrame));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available));
 
     FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // The lines ask the details for their descriptions, so they go first.
+    UnloadedList->clear();
 }
 
 int TMainForm::Scaled(int designPixels) const { return ScaledToFont(designPixels, font()); }
@@ -115,38 +145,72 @@ void TMainForm::FormCreate()
     AttachRefresh();
 }
 
-void TMainForm::LoadKnownPIDs() { Globals.KnownPIDs = skorvalin::LoadKnownPIDs(Catalogue); }
+void TMainForm::LoadKnownPIDs()
+{
+    Globals.KnownPIDs = skorvalin::LoadKnownPIDs(Catalogue);
+    // The reader takes such a file for an empty one, and every product would be unknown without a word.
+    CatalogueError = ExistingFileReadError(Catalogue);
+}
 
 void TMainForm::DetectDevices()
 {
     for (const ListedDevice& device : skorvalin::DetectDevices(Library, Globals.KnownPIDs))
         AddDevice(device);
+    ShowWhyListed();
 }
 
 void TMainForm::AddDevice(const ListedDevice& device)
 {
     Globals.Devices.push_back(device.Entry);
-    UnloadedList->addItem(device.Line);
+    UnloadedList->addItem(new DeviceLineItem(device.Line, device.Entry.DeviceIndex, Details));
     UnloadedList->setCurrentRow(0);
+}
+
+void TMainForm::ShowWhyListed()
+{
+    QStringList notes;
+    if (CatalogueError)
+        notes << QStringLiteral("The product catalogue \"%1\" cannot be read: %2. Every product shows as "
+                                "\"Unknown PID\" until it can be read and the program is started again.")
+                     .arg(QString::fromStdString(Catalogue.string()), SystemErrorText(StatusCode(CatalogueError)));
+    if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
+        notes << said;
+    UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));
+    UnloadedList->SetPlaceholder(EmptyListMessage(Diagnostics.Current()));
 }
 
 void TMainForm::ReloadButtonClick()
 {
+    Diagnostics.BeginRedetection();
     ForgetDevices(Library);
     Globals.Devices.clear();
     UnloadedList->clear();
+    Details.Forget();
+    ReadBacks.clear();
     DetectDevices();
 }
 
-void TMainForm::AddToLog(const QString& line)
+QString TMainForm::SelectedLine() const
 {
-    LogList->addItem(line);
-    LogList->setCurrentRow(LogList->count() - 1);
+    const QListWidgetItem* item = UnloadedList->currentItem();
+    return item ? item->text() : QString();
 }
+
+void TMainForm::AddToLog(const QString& line) { AddLogLine(line, SelectedLine(), 0); }
 
 void TMainForm::ReportResult(QStringView prefix, StatusCode status)
 {
-    AddToLog(Globals.Activity.ReportResult(prefix, status));
+    AddLogLine(Globals.Activity.ReportResult(prefix, status), SelectedLine(), status);
+}
+
+void TMainForm::AddLogLine(const QString& line, const QString& about, StatusCode status)
+{
+    auto* item = new QListWidgetItem(line);
+    const QString details = LogLineToolTip(about, QTime::currentTime(), status);
+    item->setToolTip(PlainToolTip(details));
+    item->setData(Qt::AccessibleDescriptionRole, details);
+    LogList->addItem(item);
+    LogList->setCurrentRow(LogList->count() - 1);
 }
 
 void TMainForm::SetFULLButtonClick(const QObject* sender)
@@ -162,6 +226,9 @@ void TMainForm::SetFULLButtonClick(const QObject* sender)
                               QMessageBox::Warning, QMessageBox::Ok});
         return;
     }
+    const int deviceIndex = Globals.Devices[std::size_t(row)].DeviceIndex;
+    std::erase_if(ReadBacks, [deviceIndex](const PendingReadBack& pending) { return pending.DeviceIndex == deviceIndex; });
+    ReadBacks.push_back({deviceIndex, change.SpeedMode, SelectedLine()});
     AttachRefresh();
     ReportResult(u"Process complete: ", 0);
 }
@@ -172,7 +239,18 @@ void TMainForm::RefreshSpeedButtons()
         const int row = UnloadedList->currentRow();
         if (row < 0)
             return;  // stay attached until discovery has found a device
-        const SpeedButtons buttons = SpeedButtonsFor(ReadSpeedMode(Library, Globals.Devices[std::size_t(row)].DeviceIndex));
+        const int deviceIndex = Globals.Devices[std::size_t(row)].DeviceIndex;
+        std::optional<SpeedModeReading> selected;
+        // Each acknowledged write is read back, the selected device's with the read for the buttons.
+        for (const PendingReadBack& pending : std::exchange(ReadBacks, {})) {
+            const SpeedModeReading reading = ReadAndNote(pending.DeviceIndex);
+            if (pending.DeviceIndex == deviceIndex)
+                selected = reading;
+            ReadBack(pending, reading);
+        }
+        if (!selected)
+            selected = ReadAndNote(deviceIndex);
+        const SpeedButtons buttons = SpeedButtonsFor(*selected);
         SetFULLButton->setVisible(buttons.ShowFull);
         SetNormalButton->setVisible(buttons.ShowNormal);
         DetachRefresh();
@@ -180,6 +258,24 @@ void TMainForm::RefreshSpeedButtons()
         // Called by the event dispatcher, not through notify().
         SkorvalinApplication::ReportEscapedException(std::current_exception());
     }
+}
+
+SpeedModeReading TMainForm::ReadAndNote(int deviceIndex)
+{
+    const SpeedModeReading reading = ReadSpeedMode(Library, deviceIndex);
+    Details.NoteReading(deviceIndex, reading);
+    return reading;
+}
+
+void TMainForm::ReadBack(const PendingReadBack& pending, const SpeedModeReading& reading)
+{
+    const ReadBackCheck check = CheckReadBack(pending.Written, reading);
+    if (check.Status == 0)
+        return;
+    QString line = Globals.Activity.ReportResult(kReadingBackPrefix, check.Status);
+    if (check.Kept)
+        line += KeptByteNote(check.Written, check.Held);
+    AddLogLine(line, pending.Line, check.Status);
 }
 
 // The refresh runs when the event loop has handled everything and is about to wait.

@@ -1,6 +1,7 @@
+#include "Catalogue.h"
+#include "DeviceDiagnostics.h"
 #include "MainUnit.h"
 #include "SkorvalinApplication.h"
-#include "Catalogue.h"
 #include "TVRDEV.h"
 
 #include <iostream>
@@ -11,10 +12,13 @@ int main(int argc, char** argv)
     int applicationArgc = argc > 0 ? 1 : 0;
     SkorvalinApplication application(applicationArgc, argv);
     SkorvalinApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));
-    const auto library = skorvalin::OpenDeviceLibrary([](const skorvalin::Diagnostic& diagnostic) {
+    // The window shows what the library says; a terminal, if there is one, sees it too.
+    skorvalin::DeviceDiagnostics diagnostics;
+    const auto library = skorvalin::OpenDeviceLibrary([collect = diagnostics.Sink()](const skorvalin::Diagnostic& diagnostic) {
+        collect(diagnostic);
         std::cerr << "skorvalin: " << diagnostic.Text << '\n';
     });
-    TMainForm MainForm(*library, skorvalin::CataloguePath());
+    TMainForm MainForm(*library, skorvalin::CataloguePath(), &diagnostics);
     MainForm.show();
     return application.exec();
 }

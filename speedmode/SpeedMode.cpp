@@ -1,5 +1,7 @@
 #include "SpeedMode.h"
 
+#include "Text.h"
+
 #include <cerrno>
 
 namespace skorvalin {
@@ -48,6 +50,11 @@ QString MeaningText(std::uint8_t speedMode)
     return QStringLiteral("other");
 }
 
+QString SpeedModeWithMeaning(std::uint8_t speedMode)
+{
+    return QStringLiteral("0x%1, %2").arg(UpperHex(speedMode, 2), MeaningText(speedMode));
+}
+
 SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading)
 {
     if (reading.Status != 0)
@@ -64,6 +71,20 @@ SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag
     change.ShowLoadFailed = firstError != 0 || change.WriteStatus != 0;
     change.AttachRefresh = !change.ShowLoadFailed;
     return change;
+}
+
+ReadBackCheck CheckReadBack(std::uint8_t written, const SpeedModeReading& reading)
+{
+    ReadBackCheck check;
+    check.Written = written;
+    check.Held = reading.SpeedMode;
+    if (reading.Status != 0) {
+        check.Status = reading.Status;
+        return check;
+    }
+    check.Kept = reading.SpeedMode != written;
+    check.Status = check.Kept ? StatusCode(EIO) : 0;
+    return check;
 }
 
 }  // namespace skorvalin

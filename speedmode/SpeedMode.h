@@ -34,6 +34,9 @@ SpeedModeMeaning MeaningOf(std::uint8_t speedMode);
 // "full speed only", "normal operation" or "other".
 QString MeaningText(std::uint8_t speedMode);
 
+// The byte and what it means, e.g. "0x80, full speed only".
+QString SpeedModeWithMeaning(std::uint8_t speedMode);
+
 // Each button is offered unless the device already holds its byte. After a
 // failed read the byte is unknown, so both are offered.
 SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading);
@@ -53,5 +56,18 @@ struct SpeedModeChange {
 
 // `firstError` is the run's first recorded failure before this click, 0 if none.
 SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError);
+
+// A device may acknowledge a write and keep its old byte, so the read that
+// follows a successful write is compared with the byte written.
+struct ReadBackCheck {
+    // 0 when the device holds the byte written; the read's own failure; or
+    // EIO when the device holds another byte.
+    StatusCode Status = 0;
+    bool Kept = false;  // the read succeeded, but the device holds another byte
+    std::uint8_t Written = 0;
+    std::uint8_t Held = 0;  // meaningful only when the read succeeded
+};
+
+ReadBackCheck CheckReadBack(std::uint8_t written, const SpeedModeReading& reading);
 
 }  // namespace skorvalin

@@ -49,4 +49,41 @@ TEST(ActivityRecord, KeepsTheFirstFailureForTheWholeRun)
     EXPECT_EQ(record.FirstError, StatusCode(EIO));
 }
 
+TEST(AccessAdvice, SaysHowToGetAccessWithoutRoot)
+{
+    EXPECT_EQ(AccessAdvice(), "this user may not use the device; run 'sudo skorvalin-cli setup-access', then "
+                              "unplug and replug the device");
+}
+
+struct ToolTipCase {
+    const char* What;
+    const char* DeviceLine;
+    StatusCode Status;
+    const char* ToolTip;
+};
+
+class LogLineToolTipText : public ::testing::TestWithParam<ToolTipCase> {};
+
+TEST_P(LogLineToolTipText, NamesTheDeviceAndTheTimeAndAdvisesOnARefusal)
+{
+    const QString advice = QStringLiteral("\nWhat to do: ") + AccessAdvice();
+    EXPECT_EQ(LogLineToolTip(GetParam().DeviceLine, QTime(9, 5, 7), GetParam().Status),
+              QString::fromUtf8(GetParam().ToolTip).replace(QStringLiteral("<advice>"), advice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LogLineToolTipText, ::testing::Values(
+    ToolTipCase{"success", "Bridge (Device #0/SN: <error>)", 0, "About: Bridge (Device #0/SN: <error>)\nAt: 09:05:07"},
+    ToolTipCase{"other failure", "Blank Device (Device #2)", EIO, "About: Blank Device (Device #2)\nAt: 09:05:07"},
+    ToolTipCase{"permission denied", "Blank Device (Device #2)", EACCES,
+                "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
+    ToolTipCase{"operation not permitted", "Blank Device (Device #2)", EPERM,
+                "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
+    ToolTipCase{"no device line", "", 0, "At: 09:05:07"}), skorvalin::test::CaseName());
+
+TEST(KeptByteNote, NamesTheByteWrittenAndTheByteHeld)
+{
+    EXPECT_EQ(ResultLine(kReadingBackPrefix, EIO) + KeptByteNote(0x80, 0x0A),
+              "Reading back: ERROR 5: Input/output error (wrote 0x80, the device holds 0x0A)");
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
+#include "support/CaseName.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QSplitter>
+#include <QScreen>
 #include <QTest>
+
+#include <map>
 
 using namespace skorvalin;
 using skorvalin::test::WindowFixture;
@@ -75,34 +79,58 @@ TEST_F(MainWindow, CatalogueWithoutTheDeviceListsItUnknown)
     EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
 }
 
-TEST_F(MainWindow, WideningStretchesOnlyTheSpeedButtons)
+// How each control's rectangle changes when the window grows by (Width, Height).
+struct GrowthCase {
+    const char* What;
+    int Width;
+    int Height;
+    QMargins List;  // added to the right and bottom edges
+    QMargins SpeedButtons;
+    QMargins Redetect;
+};
+
+class WindowGrowth : public MainWindow, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
 {
     Open(kThreeDevices);
-    const QRect full = Button("SetFULLButton")->geometry();
-    const QRect normal = Button("SetNormalButton")->geometry();
-    const QRect reload = Button("ReloadButton")->geometry();
-    const QRect list = List("UnloadedList")->geometry();
-    Form->resize(Form->width() + 100, Form->height());
+    const char* const controls[] = {"UnloadedList", "SetFULLButton", "SetNormalButton", "ReloadButton"};
+    std::map<std::string, QRect> before;
+    for (const char* name : controls)
+        before[name] = Form->findChild<QWidget*>(name)->geometry();
+    const int logHeight = List("LogList")->height();
+
+    Form->resize(Form->width() + GetParam().Width, Form->height() + GetParam().Height);
     QTest::qWait(10);
-    EXPECT_EQ(List("UnloadedList")->geometry(), list);
-    EXPECT_EQ(Button("SetFULLButton")->geometry(), full.adjusted(0, 0, 100, 0));
-    EXPECT_EQ(Button("SetNormalButton")->geometry(), normal.adjusted(0, 0, 100, 0));
-    EXPECT_EQ(Button("ReloadButton")->geometry(), reload);
+
+    EXPECT_EQ(List("LogList")->height(), logHeight);
+    const std::map<std::string, QMargins> grown{{"UnloadedList", GetParam().List},
+                                                {"SetFULLButton", GetParam().SpeedButtons},
+                                                {"SetNormalButton", GetParam().SpeedButtons},
+                                                {"ReloadButton", GetParam().Redetect}};
+    for (const char* name : controls)
+        EXPECT_EQ(Form->findChild<QWidget*>(name)->geometry(), before[name] + grown.at(name)) << name;
 }
 
-TEST_F(MainWindow, HeighteningStretchesRedetectAndTheListButNotTheLog)
+INSTANTIATE_TEST_SUITE_P(Resizes, WindowGrowth, ::testing::Values(
+    GrowthCase{"wider", 100, 0, {}, {0, 0, 100, 0}, {}},
+    GrowthCase{"taller", 0, 60, {0, 0, 0, 60}, {}, {0, 0, 0, 60}},
+    GrowthCase{"both", 100, 60, {0, 0, 0, 60}, {0, 0, 100, 0}, {0, 0, 0, 60}}), skorvalin::test::CaseName());
+
+TEST_F(MainWindow, WithALargeFontItOpensInsideTheScreen)
 {
+    const QFont designed = QApplication::font();
+    QFont large = designed;
+    large.setPixelSize(19);
+    QApplication::setFont(large);
     Open(kThreeDevices);
-    const QRect full = Button("SetFULLButton")->geometry();
-    const QRect reload = Button("ReloadButton")->geometry();
-    const QRect list = List("UnloadedList")->geometry();
-    const int logHeight = List("LogList")->height();
-    Form->resize(Form->width(), Form->height() + 60);
-    QTest::qWait(10);
-    EXPECT_EQ(List("LogList")->height(), logHeight);
-    EXPECT_EQ(List("UnloadedList")->geometry(), list.adjusted(0, 0, 0, 60));
-    EXPECT_EQ(Button("ReloadButton")->geometry(), reload.adjusted(0, 0, 0, 60));
-    EXPECT_EQ(Button("SetFULLButton")->geometry(), full);
+    QApplication::setFont(designed);
+    ASSERT_GE(QFontMetrics(Form->font()).height(), 22);
+    const QRect available = Form->screen()->availableGeometry();
+    EXPECT_GT(Scaled(855), available.width());  // the design would not fit
+    EXPECT_TRUE(available.contains(Form->frameGeometry()));
+    EXPECT_EQ(Form->geometry().center().x(), available.center().x());
+    EXPECT_EQ(List("UnloadedList")->width(), Scaled(321));  // still scaled as designed
 }
 
 TEST_F(MainWindow, SplitterLeavesBothSidesAtLeastThirtyPixels)

@@ -68,15 +68,36 @@ TEST_F(SpeedButtonsWindow, WithoutADeviceTheRefreshWaitsForRedetection)
     EXPECT_TRUE(NormalShown());
 }
 
-TEST_F(SpeedButtonsWindow, SelectingAnotherLineReadsNothing)
+TEST_F(SpeedButtonsWindow, SelectingAnotherLineReadsItsDeviceOnceWhenIdle)
 {
-    Open("[Device 0]\nProductID=1\nSpeedMode=0x80\n[Device 1]\nProductID=1\nSpeedMode=0x00\n");
+    Open("[Device 0]\nProductID=1\nSpeedMode=0x00\n[Device 4]\nProductID=1\nSpeedMode=0x80\n");
     RunUntilIdle();
+    Library->Calls.clear();
+    List("UnloadedList")->setCurrentRow(1);
+    EXPECT_TRUE(Library->Calls.empty());  // never in the selection's own handler
+    RunUntilIdle();
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(4,A2,7,0,1)"});
+    EXPECT_TRUE(!FullShown() && NormalShown());
+    EXPECT_FALSE(Form->IsRefreshAttached());
+
+    List("UnloadedList")->setCurrentRow(0);
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").back(), "GenericVendorRead(0,A2,7,0,1)");
+    EXPECT_TRUE(FullShown() && !NormalShown());
+}
+
+TEST_F(SpeedButtonsWindow, RedetectionReadsTheDeviceOfLineZeroWhenIdle)
+{
+    Open("[Device 0]\nProductID=1\nSpeedMode=0x00\n[Device 4]\nProductID=1\nSpeedMode=0x80\n");
     List("UnloadedList")->setCurrentRow(1);
     RunUntilIdle();
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);
-    EXPECT_FALSE(FullShown());
-    EXPECT_TRUE(NormalShown());
+    EXPECT_TRUE(!FullShown() && NormalShown());
+    Library->Calls.clear();
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
+    EXPECT_TRUE(FullShown() && !NormalShown());
 }
 
 TEST_F(SpeedButtonsWindow, SuccessfulClickWritesLogsAndTheButtonsFollow)
@@ -88,6 +109,7 @@ TEST_F(SpeedButtonsWindow, SuccessfulClickWritesLogsAndTheButtonsFollow)
     EXPECT_EQ(ByteInDevice(0), 0x80);
     EXPECT_TRUE(Boxes.empty());
     RunUntilIdle();
+    EXPECT_EQ(Lines("LogList").size(), 2);  // a byte read back as written adds nothing
     EXPECT_FALSE(FullShown());
     EXPECT_TRUE(NormalShown());
 
@@ -107,6 +129,7 @@ TEST_F(SpeedButtonsWindow, FailedWriteThenSuccessShowsTwoBoxesAndKeepsTheFirstCo
     QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
     List("UnloadedList")->setCurrentRow(1);
     QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    Library->Calls.clear();
     RunUntilIdle();
 
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: ERROR 5: Input/output error",
@@ -120,9 +143,42 @@ TEST_F(SpeedButtonsWindow, FailedWriteThenSuccessShowsTwoBoxesAndKeepsTheFirstCo
     }
     EXPECT_EQ(Form->FirstError(), StatusCode(EIO));
     EXPECT_EQ(ByteInDevice(1), 0x80);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);  // no read-back after a failure
-    EXPECT_TRUE(FullShown());
+    // Only the read for the newly selected line: no read-back after a failure.
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(1,A2,7,0,1)"});
+    EXPECT_FALSE(FullShown());
 }
+
+struct ReadBackCase {
+    const char* What;
+    const char* Device;
+    const char* Line;
+    StatusCode FirstError;
+};
+
+class ReadBackFailure : public SpeedButtonsWindow, public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(ReadBackFailure, IsLoggedAndRecordedAndTheNextClickEndsInTheBox)
+{
+    Open(std::string("[Device 0]\nProductID=0x1234\nSerialNumber=1\nSpeedMode=0x00\n") + GetParam().Device);
+    RunUntilIdle();
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    RunUntilIdle();
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
+                                             GetParam().Line}));
+    EXPECT_EQ(Form->FirstError(), GetParam().FirstError);
+    EXPECT_TRUE(Boxes.empty());
+
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("LogList").back(), "Writing Configuration: success!");  // and no "Process complete"
+    EXPECT_EQ(Lines("LogList").size(), 4);
+    EXPECT_EQ(Boxes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ReadBackFailure, ::testing::Values(
+    ReadBackCase{"write acknowledged but byte kept", "IgnoreWrite=1\n",
+                 "Reading back: ERROR 5: Input/output error (wrote 0x80, the device holds 0x00)", EIO},
+    ReadBackCase{"failed read-back", "FailRead=110\n", "Reading back: ERROR 110: Connection timed out", ETIMEDOUT}),
+    skorvalin::test::CaseName());
 
 TEST_F(SpeedButtonsWindow, LaterFailuresShowTheirOwnCodes)
 {

@@ -120,6 +120,38 @@ INSTANTIATE_TEST_SUITE_P(Answers, SpeedModeRead, ::testing::Values(
     ReadCase{"success with no byte", 0, 0, EIO},
     ReadCase{"failure", ETIMEDOUT, 0, ETIMEDOUT}), skorvalin::test::CaseName());
 
+struct ReadBackCase {
+    const char* What;
+    std::uint8_t Written;
+    SpeedModeReading Reading;
+    StatusCode Status;
+    bool Kept;
+};
+
+class ReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ReadBack, ComparesTheByteReadWithTheByteWritten)
+{
+    const ReadBackCheck check = CheckReadBack(GetParam().Written, GetParam().Reading);
+    EXPECT_EQ(check.Status, GetParam().Status);
+    EXPECT_EQ(check.Kept, GetParam().Kept);
+    EXPECT_EQ(check.Written, GetParam().Written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, ReadBack, ::testing::Values(
+    ReadBackCase{"taken", 0x80, {0, 0x80}, 0, false},
+    ReadBackCase{"taken normal", 0x00, {0, 0x00}, 0, false},
+    ReadBackCase{"kept", 0x80, {0, 0x00}, EIO, true},
+    ReadBackCase{"another byte", 0x00, {0, 0x42}, EIO, true},
+    ReadBackCase{"read failed", 0x80, {ETIMEDOUT, 0x80}, ETIMEDOUT, false}), skorvalin::test::CaseName());
+
+TEST(SpeedModeWithMeaning, GivesTheByteAndWhatItMeans)
+{
+    EXPECT_EQ(SpeedModeWithMeaning(0x80), "0x80, full speed only");
+    EXPECT_EQ(SpeedModeWithMeaning(0x00), "0x00, normal operation");
+    EXPECT_EQ(SpeedModeWithMeaning(0x0A), "0x0A, other");
+}
+
 TEST_F(SpeedModeChangeTest, ReadAsksForOneByteOfTheSpeedRequest)
 {
     const SpeedModeReading reading = ReadSpeedMode(Library, 5);

@@ -2,7 +2,10 @@
 #include "emulation/UsbTestbed.h"
 #include "support/WindowFixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace skorvalin;
 using namespace skorvalin::test;
@@ -14,7 +17,8 @@ class UsbWindow : public WindowFixture {
 protected:
     void OpenOnUsb()
     {
-        Usb = std::make_unique<UsbBus>(Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\nTimeoutMs=50\n"));
+        Usb = std::make_unique<UsbBus>(Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\nTimeoutMs=50\n"),
+                                       Diagnostics.Sink());
         OpenOn(*Usb);
     }
 
@@ -58,6 +62,41 @@ TEST_F(UsbWindow, AStallIsLoggedWithTheSystemsText)
     EXPECT_EQ(Lines("LogList"), QStringList{"Writing Configuration: ERROR 32: Broken pipe"});
     EXPECT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(device.SpeedMode(), 0x00);
+}
+
+TEST_F(UsbWindow, AWriteTheDeviceAcknowledgesButDoesNotTakeIsAFailure)
+{
+    EmulatedDevice& device = Testbed.Plug({0xABCD, 0x1234, "0000001A2B3C4D5E", 0x00});
+    OpenOnUsb();
+    RunUntilIdle();
+    device.SetFault(DeviceFault::KeepsByte);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    RunUntilIdle();
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
+                                             "Reading back: ERROR 5: Input/output error (wrote 0x80, the device holds 0x00)"}));
+    EXPECT_EQ(Form->FirstError(), StatusCode(EIO));
+    EXPECT_EQ(device.SpeedMode(), 0x00);
+    EXPECT_TRUE(FullShown());  // the buttons show what the device holds
+    EXPECT_FALSE(NormalShown());
+}
+
+TEST_F(UsbWindow, ALineTellsWhereItsDeviceIsAttached)
+{
+    Testbed.Plug({0xABCD, 0x1234, "0000001A2B3C4D5E", 0x80});
+    OpenOnUsb();
+    RunUntilIdle();
+    const QRegularExpression description(QStringLiteral(
+        "^Bridge \\(Device #0/SN: 0000 001A 2B3C 4D5E\\)\nLocation: USB bus \\d+, port \\d+(\\.\\d+)*\n"
+        "Speed mode: 0x80, full speed only$"));
+    EXPECT_TRUE(LineDescription("UnloadedList", 0).contains(description)) << LineDescription("UnloadedList", 0).toStdString();
+}
+
+TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)
+{
+    OpenOnUsb();
+    EXPECT_EQ(List("UnloadedList")->count(), 0);
+    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Description),
+              "No device with the vendor IDs set in TVRDEV.ini is attached.\nPlug one in, then press Redetect.");
 }
 
 }  // namespace

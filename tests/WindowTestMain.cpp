@@ -5,9 +5,9 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    // Window tests need no display.
+    // Window tests need no display; the screen is the one the build describes.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", SKORVALIN_TEST_SCREEN);
     SkorvalinApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

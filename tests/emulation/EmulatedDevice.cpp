@@ -258,7 +258,8 @@ EmulatedDevice::Answer EmulatedDevice::ControlRequest(const std::uint8_t* setup,
     }
     if (type == kVendorIn)
         return bring({CurrentSpeedMode});
-    CurrentSpeedMode = data[0];
+    if (Fault != DeviceFault::KeepsByte)
+        CurrentSpeedMode = data[0];
     return {0, {}, 1, true};
 }
 

@@ -30,6 +30,7 @@ enum class DeviceFault {
     ShortAnswer,        // a read brings no data
     Unplugged,          // every request finds the device gone
     SilentDescriptors,  // string descriptor requests never complete; the speed-mode requests are answered
+    KeepsByte,          // a write is acknowledged, but the device keeps its old byte
 };
 
 // One emulated device of the maker: its descriptors, and firmware that knows

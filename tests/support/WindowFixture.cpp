@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -8,7 +9,7 @@ namespace skorvalin::test {
 
 void WindowFixture::Open(const std::string& devices, std::optional<std::string> catalogue)
 {
-    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices));
+    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices), Diagnostics.Sink());
     OpenOn(*Bus, std::move(catalogue));
 }
 
@@ -17,7 +18,7 @@ void WindowFixture::OpenOn(DeviceLibrary& library, std::optional<std::string> ca
     const auto cataloguePath = catalogue ? Folder.Write("Skorvalin PID.ini", *catalogue)
                                          : Folder.Path("Skorvalin PID.ini");
     Library = std::make_unique<RecordingLibrary>(library);
-    Form = std::make_unique<TMainForm>(*Library, cataloguePath);
+    Form = std::make_unique<TMainForm>(*Library, cataloguePath, &Diagnostics);
     Form->SetMessageBoxSeam([this](QWidget*, const MessageBoxRequest& request) { Boxes.push_back(request); });
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -58,6 +59,25 @@ QStringList WindowFixture::Lines(const char* listName) const
     for (int row = 0; row < list->count(); ++row)
         lines << list->item(row)->text();
     return lines;
+}
+
+}  // namespace skorvalin::test
+
+namespace skorvalin::test {
+
+QAccessibleInterface* WindowFixture::Accessible(QObject* object) const
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    EXPECT_TRUE(accessible) << object->objectName().toStdString();
+    return accessible;
+}
+
+QString WindowFixture::LineDescription(const char* listName, int row) const
+{
+    QAccessibleInterface* list = Accessible(List(listName));
+    QAccessibleInterface* line = list ? list->child(row) : nullptr;
+    EXPECT_TRUE(line) << listName << " line " << row;
+    return line ? line->text(QAccessible::Description) : QString();
 }
 
 }  // namespace skorvalin::test

@@ -3,10 +3,12 @@
 #include "QtPrinters.h"
 #include "RecordingLibrary.h"
 #include "TestFiles.h"
+#include "DeviceDiagnostics.h"
 #include "MainUnit.h"
 #include "MessageBox.h"
 #include "SimulatedBus.h"
 
+#include <QAccessibleInterface>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
@@ -29,6 +31,7 @@ protected:
     void TearDown() override;
 
     // Opens the window on a device file, with the catalogue, if any, beside it.
+    // The bus says what it says to Diagnostics.
     void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
 
     // Opens the window on any device library, through the recording one.
@@ -41,7 +44,12 @@ protected:
     QPushButton* Button(const char* name) const;
     QStringList Lines(const char* listName) const;
 
+    // What a screen reader is told of an object, or of one line of a list.
+    QAccessibleInterface* Accessible(QObject* object) const;
+    QString LineDescription(const char* listName, int row) const;
+
     TestFolder Folder;
+    DeviceDiagnostics Diagnostics;  // what the library says, shown by the window
     std::unique_ptr<SimulatedBus> Bus;
     std::unique_ptr<RecordingLibrary> Library;
     std::unique_ptr<TMainForm> Form;

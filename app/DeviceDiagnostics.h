@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Diagnostics.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace skorvalin {
+
+// What the device library has said about the devices it lists, for the window
+// to show. The library is opened before the window, so this is made first
+// and its sink handed to the library.
+//
+// Some things are said only when the library opens (its settings, the
+// simulated file it uses); they hold for the whole run. Others are said on
+// every look for devices (a device file that cannot be read, sections left
+// out, too many devices); a redetection replaces those with what its own pass says.
+class DeviceDiagnostics {
+public:
+    DiagnosticSink Sink();
+
+    // Called before the library is asked to find its devices again.
+    void BeginRedetection();
+
+    const std::vector<Diagnostic>& Current() const { return Said; }
+
+private:
+    std::vector<Diagnostic> Said;
+};
+
+// Why the device list is empty and what to do about it, for a person.
+QString EmptyListMessage(const std::vector<Diagnostic>& diagnostics);
+
+// Everything said, one sentence a line.
+QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
+
+}  // namespace skorvalin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SpeedMode.h"
+#include "TVRDEV.h"
+
+#include <QListWidgetItem>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace skorvalin {
+
+// The description of a device line for its tooltip and for screen readers:
+// the whole line, where the device is attached, and its speed mode as last read.
+QString DeviceLineDescription(const QString& line, const QString& location,
+                              const std::optional<SpeedModeReading>& lastRead);
+
+// What the window knows of each listed device beyond its line. The location
+// is asked of the library the first time a line is described, not during
+// discovery, so that discovery makes the same calls as ever.
+class DeviceDetails {
+public:
+    explicit DeviceDetails(DeviceLibrary& library) : Library(library) {}
+
+    // A redetection may give the device indices to other devices.
+    void Forget();
+    void NoteReading(int deviceIndex, const SpeedModeReading& reading);
+    QString Describe(const QString& line, int deviceIndex) const;
+
+private:
+    QString Location(int deviceIndex) const;
+
+    DeviceLibrary& Library;
+    mutable std::map<int, QString> Locations;
+    std::map<int, SpeedModeReading> Readings;
+};
+
+// One line of the device list, described by the details when asked.
+class DeviceLineItem : public QListWidgetItem {
+public:
+    DeviceLineItem(const QString& line, int deviceIndex, const DeviceDetails& details);
+
+    QVariant data(int role) const override;
+
+private:
+    int DeviceIndex;
+    const DeviceDetails& Details;
+};
+
+}  // namespace skorvalin

@@ -1,0 +1,53 @@
+#include "DeviceListBox.h"
+
+#include "ListBox.h"
+
+#include <QPainter>
+#include <QStringList>
+
+DeviceListBox::DeviceListBox(int itemHeight, QWidget* parent) : QListWidget(parent)
+{
+    SetUpListBox(*this, itemHeight);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &DeviceListBox::UpdateDescription);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &DeviceListBox::UpdateDescription);
+    connect(model(), &QAbstractItemModel::modelReset, this, &DeviceListBox::UpdateDescription);
+}
+
+// The model outlives this part of the list and empties itself when it goes.
+DeviceListBox::~DeviceListBox() { disconnect(model(), nullptr, this, nullptr); }
+
+void DeviceListBox::SetPlaceholder(const QString& text)
+{
+    PlaceholderText = text;
+    UpdateDescription();
+    viewport()->update();
+}
+
+void DeviceListBox::SetNotes(const QString& notes)
+{
+    Notes = notes;
+    setToolTip(notes.isEmpty() ? QString() : PlainToolTip(notes));
+    UpdateDescription();
+}
+
+void DeviceListBox::UpdateDescription()
+{
+    QStringList parts;
+    if (count() == 0 && !PlaceholderText.isEmpty())
+        parts << PlaceholderText;
+    if (!Notes.isEmpty())
+        parts << Notes;
+    setAccessibleDescription(parts.join(QLatin1Char('\n')));
+}
+
+void DeviceListBox::paintEvent(QPaintEvent* event)
+{
+    QListWidget::paintEvent(event);
+    if (count() > 0 || PlaceholderText.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int margin = fontMetrics().averageCharWidth();
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, PlaceholderText);
+}

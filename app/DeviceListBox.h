@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+// The device list box. While it has no line it paints a short message in its
+// viewport saying why; the message is no line, so the list still has no lines
+// and no selection. Screen readers get the message as the list's description,
+// followed by any notes, which are also its tooltip.
+class DeviceListBox : public QListWidget {
+public:
+    explicit DeviceListBox(int itemHeight, QWidget* parent = nullptr);
+    ~DeviceListBox() override;
+
+    void SetPlaceholder(const QString& text);
+    const QString& Placeholder() const { return PlaceholderText; }
+
+    // What a person should know about the list as a whole, such as a catalogue that cannot be read.
+    void SetNotes(const QString& notes);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void UpdateDescription();
+
+    QString PlaceholderText;
+    QString Notes;
+};

@@ -1,0 +1,199 @@
+#include "ActivityLog.h"
+#include "UsbBus.h"
+#include "support/CaseName.h"
+#include "support/WindowFixture.h"
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
+#include <QTextDocument>
+
+#include <functional>
+
+using namespace skorvalin;
+using skorvalin::test::WindowFixture;
+
+namespace {
+
+class WindowShows : public WindowFixture {
+protected:
+    QString Description(QObject* object) const { return Accessible(object)->text(QAccessible::Description); }
+
+    // The text a tooltip shows, once its markup is rendered.
+    static QString Shown(const QString& toolTip)
+    {
+        QTextDocument document;
+        document.setHtml(toolTip);
+        return document.toPlainText();
+    }
+};
+
+TEST_F(WindowShows, NamesAndRolesForScreenReaders)
+{
+    Open("[Device 0]\nProductID=0x1234\n");
+    EXPECT_EQ(Accessible(Form.get())->role(), QAccessible::Window);
+    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Name), "Devices");
+    EXPECT_EQ(Accessible(List("LogList"))->text(QAccessible::Name), "Activity log");
+    QWidget* handle = Form->findChild<QSplitter*>("Splitter2")->handle(1);
+    EXPECT_EQ(Accessible(handle)->text(QAccessible::Name), "Divider between devices and activity log");
+}
+
+struct LineCase {
+    const char* What;
+    const char* Device;
+    const char* SpeedMode;
+};
+
+class DeviceLineDescription : public WindowShows, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(DeviceLineDescription, GivesTheLineItsLocationAndTheSpeedModeAsLastRead)
+{
+    Open(std::string("[Device 3]\nProductID=0x1234\n") + GetParam().Device);
+    const QString line = Lines("UnloadedList")[0];
+    EXPECT_EQ(LineDescription("UnloadedList", 0),
+              line + "\nLocation: Simulated device 3\nSpeed mode: not read yet");
+    RunUntilIdle();
+    EXPECT_EQ(LineDescription("UnloadedList", 0),
+              line + "\nLocation: Simulated device 3\nSpeed mode: " + GetParam().SpeedMode);
+    // The tooltip shows the same text as it is, never as markup.
+    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()), LineDescription("UnloadedList", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
+    LineCase{"full speed only", "SpeedMode=0x80\n", "0x80, full speed only"},
+    LineCase{"normal operation", "SpeedMode=0\nSerialNumber=0xAB\n", "0x00, normal operation"},
+    LineCase{"another byte", "SpeedMode=0x42\n", "0x42, other"},
+    LineCase{"failed read", "FailRead=5\n", "could not be read, ERROR 5: Input/output error"}),
+    skorvalin::test::CaseName());
+
+TEST_F(WindowShows, ASerialThatCannotBeReadIsNoMarkupInTheTooltip)
+{
+    Open("[Device 0]\nProductID=0x1234\nFailSerialNumber=5\n");
+    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()),
+              "Bridge (Device #0/SN: <error>)\nLocation: Simulated device 0\nSpeed mode: not read yet");
+}
+
+TEST_F(WindowShows, LogLinesNameTheirDeviceAndTimeAndAdviseOnARefusedAccess)
+{
+    Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\n[Device 1]\nProductID=0x2001\nFailWrite=13\n");
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    List("UnloadedList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    ASSERT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
+                                             "Writing Configuration: ERROR 13: Permission denied"}));
+    const QRegularExpression time(QStringLiteral("\nAt: \\d\\d:\\d\\d:\\d\\d"));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(LineDescription("LogList", row).contains(time)) << row;
+    EXPECT_TRUE(LineDescription("LogList", 0).startsWith("About: Bridge (Device #0/SN: 0000 0000 0000 0001)\n"));
+    EXPECT_FALSE(LineDescription("LogList", 1).contains(AccessAdvice()));
+    EXPECT_TRUE(LineDescription("LogList", 2).startsWith("About: Analyser (Device #1/SN: <error>)\n"));
+    EXPECT_TRUE(LineDescription("LogList", 2).endsWith("\nWhat to do: " + AccessAdvice()));
+    EXPECT_EQ(Shown(List("LogList")->item(2)->toolTip()), LineDescription("LogList", 2));
+}
+
+TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongest)
+{
+    const std::string longName(150, 'W');
+    Open("[Device 0]\nProductID=0x1234\n[Device 1]\nProductID=0x2001\nSerialNumber=0xABCDEF\n[Device 2]\nProductID=0x1234\n",
+         "[1234]\nNom=Bridge\n[2001]\nNom=" + longName + "\n");
+    QListWidget* list = List("UnloadedList");
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    const QListWidgetItem* longest = list->item(1);
+    const int textWidth = list->fontMetrics().horizontalAdvance(longest->text());
+    ASSERT_GT(textWidth, list->viewport()->width());
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    const QRect shown = list->visualItemRect(longest);
+    EXPECT_GE(shown.width(), textWidth);
+    EXPECT_LE(shown.right(), list->viewport()->width());
+}
+
+// A device library opened on the spot, saying what it says to the window.
+using LibraryOpener = std::function<std::unique_ptr<DeviceLibrary>(test::TestFolder&, DiagnosticSink)>;
+
+struct PlaceholderCase {
+    const char* What;
+    LibraryOpener OpenLibrary;
+    const char* Says;
+};
+
+class EmptyDeviceList : public WindowShows, public ::testing::WithParamInterface<PlaceholderCase> {
+protected:
+    std::unique_ptr<DeviceLibrary> Opened;
+};
+
+TEST_P(EmptyDeviceList, SaysWhyInAPlaceholderThatIsNoLine)
+{
+    Opened = GetParam().OpenLibrary(Folder, Diagnostics.Sink());
+    OpenOn(*Opened);
+    auto* list = List("UnloadedList");
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(Accessible(list)->childCount(), 0);
+    EXPECT_TRUE(Description(list).contains(GetParam().Says)) << Description(list).toStdString();
+}
+
+std::unique_ptr<DeviceLibrary> Simulated(test::TestFolder& folder, const char* name, DiagnosticSink sink)
+{
+    return std::make_unique<SimulatedBus>(folder.Path(name), std::move(sink));
+}
+
+std::unique_ptr<DeviceLibrary> Usb(test::TestFolder& folder, const char* settings, DiagnosticSink sink)
+{
+    return std::make_unique<UsbBus>(folder.Path(settings), std::move(sink));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, EmptyDeviceList, ::testing::Values(
+    PlaceholderCase{"simulated file missing",
+                    [](test::TestFolder& folder, DiagnosticSink sink) { return Simulated(folder, "none.ini", std::move(sink)); },
+                    "Cannot read the simulated device file"},
+    PlaceholderCase{"simulated file without devices",
+                    [](test::TestFolder& folder, DiagnosticSink sink) {
+                        folder.Write("empty.ini", "; no devices\n");
+                        return Simulated(folder, "empty.ini", std::move(sink));
+                    },
+                    "empty.ini\" lists no device.\nAdd a [Device N] section to it, then press Redetect."},
+    PlaceholderCase{"no vendor ID",
+                    [](test::TestFolder& folder, DiagnosticSink sink) {
+                        folder.Write("TVRDEV.ini", "[USB]\nTimeoutMs=50\n");
+                        return Usb(folder, "TVRDEV.ini", std::move(sink));
+                    },
+                    "No USB vendor ID is set, so no device is looked for.\nSet the maker's IDs as VendorIDs"},
+    PlaceholderCase{"unusable vendor ID",
+                    [](test::TestFolder& folder, DiagnosticSink sink) {
+                        folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=zz\n");
+                        return Usb(folder, "TVRDEV.ini", std::move(sink));
+                    },
+                    "No usable USB vendor ID is set"},
+    PlaceholderCase{"settings cannot be read",
+                    [](test::TestFolder& folder, DiagnosticSink sink) {
+                        std::filesystem::create_directory(folder.Path("TVRDEV.ini"));
+                        return Usb(folder, "TVRDEV.ini", std::move(sink));
+                    },
+                    "TVRDEV.ini\": Not a regular file"}), skorvalin::test::CaseName());
+
+TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
+{
+    Open("");
+    const QString empty = Description(List("UnloadedList"));
+    EXPECT_TRUE(empty.startsWith("The simulated device file ")) << empty.toStdString();
+    Folder.Write("devices.ini", "[Device 0]\nProductID=1\n");
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    EXPECT_FALSE(Description(List("UnloadedList")).contains("lists no device"));
+    EXPECT_EQ(LineDescription("UnloadedList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
+                                                  "Speed mode: not read yet");
+}
+
+TEST_F(WindowShows, ACatalogueThatCannotBeReadIsSaidInTheListsTooltip)
+{
+    std::filesystem::create_directory(Folder.Path("Skorvalin PID.ini"));
+    Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
+    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
+    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: Is a directory.")
+                             .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()));
+    EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said));
+    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).startsWith(said));
+}
+
+}  // namespace
