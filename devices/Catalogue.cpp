@@ -6,7 +6,6 @@
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -73,9 +72,9 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file)
     std::vector<bool> seen(sections.size()), accepted(sections.size());
     std::vector<TKnownPIDData> known;
     // Reserved at the most there can be, so that no product is ever moved:
-    // at start-up every page of memory touched costs time.
-    known.reserve(std::size_t(std::count_if(sections.begin(), sections.end(),
-                                            [](const IniSection& s) { return ProductIdOf(s.Name).has_value(); })));
+    // at start-up every page of memory touched costs time, and pages reserved
+    // but never written cost nothing.
+    known.reserve(sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const auto pid = ProductIdOf(sections[i].Name);
         if (!pid)

@@ -156,9 +156,12 @@ void IniFile::Index()
     }
     // Filled in file order, so that each name's slot holds its first section.
     FirstByName.assign(std::bit_ceil(AllSections.size() + AllSections.size() / 4 + 1), kEmptySlot);
+    IsFirstOfName.assign(AllSections.size(), false);
     for (std::size_t i = 0; i < AllSections.size(); ++i)
-        if (std::uint32_t& slot = FirstByName[SlotOf(AllSections[i].Name)]; slot == kEmptySlot)
+        if (std::uint32_t& slot = FirstByName[SlotOf(AllSections[i].Name)]; slot == kEmptySlot) {
             slot = std::uint32_t(i);
+            IsFirstOfName[i] = true;
+        }
 }
 
 std::size_t IniFile::SlotOf(std::string_view name) const
@@ -182,7 +185,10 @@ const IniSection* IniFile::FindSection(std::string_view name) const
 
 std::size_t IniFile::FirstIndexOf(std::size_t sectionIndex) const
 {
-    return FirstByName[SlotOf(AllSections.at(sectionIndex).Name)];
+    // Most names are listed once: only a later duplicate needs the table.
+    if (IsFirstOfName.at(sectionIndex))
+        return sectionIndex;
+    return FirstByName[SlotOf(AllSections[sectionIndex].Name)];
 }
 
 void IniFile::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const

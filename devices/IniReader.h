@@ -74,6 +74,7 @@ private:
     // Open addressing over section indexes, a quarter larger than the number
     // of sections: a node per name would cost more than the sections themselves.
     std::vector<std::uint32_t> FirstByName;
+    std::vector<bool> IsFirstOfName;  // per section
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
