@@ -2,24 +2,26 @@
 #include "support/GeneratedInputs.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 
-// Writes the start-up benchmark's inputs into a folder: a 10,000-product
-// catalogue under the name the program looks for, and a device file of 32 devices.
+// Writes a benchmark's inputs into a folder: a catalogue of PRODUCTS products
+// (10,000 unless given) under the name the program looks for, and a device
+// file of 32 devices spread over it.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const int products = argc == 3 ? std::atoi(argv[2]) : 10'000;
+    if ((argc != 2 && argc != 3) || products <= 0) {
+        std::fprintf(stderr, "usage: %s FOLDER [PRODUCTS]\n", argv[0]);
         return 2;
     }
-    constexpr int kProducts = 10'000;
     const std::filesystem::path folder = argv[1];
     for (const auto& [name, text] : {std::pair{std::string(skorvalin::kCatalogueFileName),
-                                               skorvalin::test::CatalogueText(kProducts)},
-                                     std::pair{std::string("devices.ini"), skorvalin::test::DeviceFileText(kProducts)}}) {
+                                               skorvalin::test::CatalogueText(products)},
+                                     std::pair{std::string("devices.ini"), skorvalin::test::DeviceFileText(products)}}) {
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
         out << text;
         out.close();

@@ -2,11 +2,10 @@
 
 #include "ExecutableDirectory.h"
 #include "HexDigits.h"
-#include "IniReader.h"
 
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -20,67 +19,75 @@ std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
     return pid ? std::optional(std::int32_t(*pid)) : std::nullopt;
 }
 
-std::optional<TKnownPIDData> ReadProduct(const IniFile& file, const IniSection& section,
-                                         DisplayDecoder& decode)
+// The value of a key of the product's section, without regard to case; the
+// first of two equal keys counts.
+std::optional<IniKey> ProductKey(const TKnownPIDData& product, std::string_view key)
 {
-    const auto pid = ProductIdOf(section.Name);
-    if (!pid)
-        return std::nullopt;
-    std::optional<IniKey> name, firmDef, firmOpt;
-    file.ForEachKey(section, [&](const IniKey& key) {
-        for (auto [wanted, slot] : {std::pair{"Nom", &name}, {"FirmDef", &firmDef}, {"FirmOpt", &firmOpt}})
-            if (!*slot && EqualsIgnoringAsciiCase(key.Name, wanted))
-                *slot = key;
-        return !(name && firmDef && firmOpt);
-    });
-    if (!name || name->Value.empty())
-        return std::nullopt;
-    TKnownPIDData product{*pid, decode(name->Value), {}, false};
-    if (firmDef && !firmDef->Value.empty()) {
-        product.Firmware = decode(firmDef->Value);
-        product.DefaultFirmware = true;
-    } else if (firmOpt) {
-        product.Firmware = decode(firmOpt->Value);
-    }
-    return product;
+    const IniFile& file = product.Source->File;
+    return file.FindKey(file.Sections()[product.Section], key);
 }
+
+QString DisplayValue(const TKnownPIDData& product, const std::optional<IniKey>& key)
+{
+    return key ? DisplayText(key->Value, product.Source->File.Encoding()) : QString();
+}
+
+bool HasValue(const std::optional<IniKey>& key) { return key && !key->Value.empty(); }
 
 }  // namespace
 
-QString DisplayDecoder::operator()(std::string_view raw)
+QString DisplayText(std::string_view raw, IniEncoding encoding)
 {
-    if (QUtf8StringView(raw.data(), qsizetype(raw.size())).isValidUtf8())
-        return Utf8.decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
-    if (!Windows1252)
-        Windows1252.emplace("windows-1252", QStringDecoder::Flag::Stateless);
-    return Windows1252->decode(QByteArrayView(raw.data(), qsizetype(raw.size())));
+    const QByteArrayView bytes(raw.data(), qsizetype(raw.size()));
+    if (encoding != IniEncoding::EightBit || QUtf8StringView(raw.data(), qsizetype(raw.size())).isValidUtf8()) {
+        // A byte-order mark inside a name is a character of the name: Qt would
+        // otherwise drop it, and a name of nothing else would show as empty.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8(bytes);
+    }
+    // Opened only for a name that is not UTF-8: opening it loads the system's
+    // conversion tables, which most catalogues never need.
+    QStringDecoder windows1252("windows-1252", QStringDecoder::Flag::Stateless);
+    return windows1252(bytes);
 }
 
-std::vector<TKnownPIDData> ReadKnownPIDs(const IniFile& file)
+QString TKnownPIDData::Name() const { return DisplayValue(*this, ProductKey(*this, "Nom")); }
+
+QString TKnownPIDData::Firmware() const
 {
-    const auto& sections = file.Sections();
+    const auto firmDef = ProductKey(*this, "FirmDef");
+    return DisplayValue(*this, HasValue(firmDef) ? firmDef : ProductKey(*this, "FirmOpt"));
+}
+
+bool TKnownPIDData::DefaultFirmware() const { return HasValue(ProductKey(*this, "FirmDef")); }
+
+std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file)
+{
+    const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(file)));
+    const IniFile& read = source->File;
+    const auto& sections = read.Sections();
     // Every listing of a name reads the first section of that name. Each first
-    // section is read once, and a later listing shares the product read then,
-    // which keeps files with many duplicates linear and small.
-    constexpr std::size_t kNotRead = SIZE_MAX;
-    constexpr std::size_t kRejected = SIZE_MAX - 1;
-    std::vector<std::size_t> productOfSection(sections.size(), kNotRead);
+    // section is read once, and a later listing repeats what was found then;
+    // two bits a section keep files with many duplicates linear and small.
+    std::vector<bool> seen(sections.size()), accepted(sections.size());
     std::vector<TKnownPIDData> known;
     // Reserved at the most there can be, so that no product is ever moved:
-    // at start-up every page of memory touched costs time.
-    known.reserve(std::size_t(std::count_if(sections.begin(), sections.end(),
-                                            [](const IniSection& s) { return ProductIdOf(s.Name).has_value(); })));
-    DisplayDecoder decode;
+    // at start-up every page of memory touched costs time, and pages reserved
+    // but never written cost nothing.
+    known.reserve(sections.size());
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        std::size_t& product = productOfSection[file.FirstIndexOf(i)];
-        if (product == kNotRead) {
-            auto read = ReadProduct(file, sections[file.FirstIndexOf(i)], decode);
-            product = read ? known.size() : kRejected;
-            if (read)
-                known.push_back(std::move(*read));
-        } else if (product != kRejected) {
-            known.push_back(known[product]);
+        const auto pid = ProductIdOf(sections[i].Name);
+        if (!pid)
+            continue;
+        const std::size_t first = read.FirstIndexOf(i);
+        const TKnownPIDData product{*pid, std::uint32_t(first), source};
+        if (!seen[first]) {
+            seen[first] = true;
+            // A product needs a name; it is decoded only when it is shown.
+            accepted[first] = HasValue(ProductKey(product, "Nom"));
         }
+        if (accepted[first])
+            known.push_back(product);
     }
     return known;
 }

@@ -52,9 +52,10 @@ ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDD
     ListedDevice device{entry, {}, {}, {}};
     const TKnownPIDData* product = productIdKnown ? FindProduct(known, entry.PID) : nullptr;
     if (product) {
-        device.ProductName = product->Name;
+        // Decoded here, for the one product shown, not when the catalogue was read.
+        device.ProductName = product->Name();
         device.Serial = ReadSerialNumber(library, entry.DeviceIndex);
-        device.Line = ProductLine(product->Name, entry.DeviceIndex,
+        device.Line = ProductLine(*device.ProductName, entry.DeviceIndex,
                                   device.Serial->Status == 0 ? std::optional(device.Serial->SerialNumber)
                                                              : std::nullopt);
     } else if (productIdKnown && entry.PID == kBlankDevicePID) {

@@ -3,9 +3,12 @@
 #include "SystemFile.h"
 #include "Text.h"
 
-#include <QString>
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace skorvalin {
@@ -13,6 +16,17 @@ namespace skorvalin {
 namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::uint64_t AsciiCaseHash(std::string_view name)
+{
+    // FNV-1a over the lower-cased bytes.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    return hash;
+}
+
+constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 
 // The profile service trims these and nothing else; a no-break space stays.
 constexpr std::string_view kProfileBlanks = " \t\v\f\x1a";
@@ -67,14 +81,19 @@ private:
     mutable std::size_t NextNul = kUnknown;
 };
 
+// The file's own mark is already gone: a U+FEFF or U+FFFE that follows is a
+// character of the first line, and the byte order never changes. An unpaired
+// surrogate becomes U+FFFD, and a trailing odd byte is dropped.
 std::string Utf16LeToUtf8(std::string_view bytes)
 {
-    // Memory alignment of the input is not guaranteed, so assemble units by hand.
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = char16_t(static_cast<unsigned char>(bytes[2 * i])
-                            | static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+    constexpr auto kMarksAreText = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder fromUtf16(QStringConverter::Utf16LE, kMarksAreText);
+    // Without the odd byte: the decoder would make a U+FFFD of it.
+    const QString text = fromUtf16(QByteArrayView(bytes.data(), qsizetype(bytes.size() & ~std::size_t(1))));
+    // The UTF-8 encoder, unlike QString::toUtf8, writes U+FFFD for an unpaired surrogate.
+    QStringEncoder toUtf8(QStringConverter::Utf8, kMarksAreText);
+    const QByteArray utf8 = toUtf8(text);
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
 }  // namespace
@@ -83,20 +102,6 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
            && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-std::size_t IniFile::AsciiCaseHash::operator()(std::string_view name) const
-{
-    // FNV-1a over the lower-cased bytes.
-    std::size_t hash = 14695981039346656037ull;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
-    return hash;
-}
-
-bool IniFile::AsciiCaseEqual::operator()(std::string_view a, std::string_view b) const
-{
-    return EqualsIgnoringAsciiCase(a, b);
 }
 
 IniFile IniFile::Load(const std::filesystem::path& path)
@@ -135,30 +140,59 @@ IniFile IniFile::Parse(std::string bytes)
 void IniFile::Index()
 {
     const std::string_view text(*FileText);
+    if (text.size() >= kEmptySlot)
+        return;  // beyond what the index's offsets hold
     IniSection* open = nullptr;  // null before the first section and in unnamed ones
     LineScanner lines(text, 0, text.size());
     while (auto line = lines.Next()) {
         if (!line->Content.starts_with('['))
             continue;
         if (open)
-            open->BodyEnd = line->Begin;
+            open->BodyEnd = std::uint32_t(line->Begin);
         std::string_view name = line->Content.substr(1);
         name = Trim(name.substr(0, name.find(']')), kProfileBlanks);
         if (name.empty()) {
             open = nullptr;
             continue;
         }
-        const std::size_t index = AllSections.size();
-        const std::size_t first = FirstByName.try_emplace(name, index).first->second;
-        AllSections.push_back(IniSection{name, lines.Position(), text.size(), first});
+        AllSections.push_back(IniSection{name, std::uint32_t(lines.Position()), std::uint32_t(text.size())});
         open = &AllSections.back();
     }
+    // Filled in file order, so that each name's slot holds its first section.
+    FirstByName.assign(std::bit_ceil(AllSections.size() + AllSections.size() / 4 + 1), kEmptySlot);
+    IsFirstOfName.assign(AllSections.size(), false);
+    for (std::size_t i = 0; i < AllSections.size(); ++i)
+        if (std::uint32_t& slot = FirstByName[SlotOf(AllSections[i].Name)]; slot == kEmptySlot) {
+            slot = std::uint32_t(i);
+            IsFirstOfName[i] = true;
+        }
+}
+
+std::size_t IniFile::SlotOf(std::string_view name) const
+{
+    // Fibonacci hashing spreads FNV's weaker low bits over the table; the
+    // table is never full, so the probe ends at the name or an empty slot.
+    const std::size_t mask = FirstByName.size() - 1;
+    std::size_t slot = std::size_t((AsciiCaseHash(name) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (FirstByName[slot] != kEmptySlot && !EqualsIgnoringAsciiCase(AllSections[FirstByName[slot]].Name, name))
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const
 {
-    const auto found = FirstByName.find(name);
-    return found == FirstByName.end() ? nullptr : &AllSections[found->second];
+    if (FirstByName.empty())
+        return nullptr;
+    const std::uint32_t index = FirstByName[SlotOf(name)];
+    return index == kEmptySlot ? nullptr : &AllSections[index];
+}
+
+std::size_t IniFile::FirstIndexOf(std::size_t sectionIndex) const
+{
+    // Most names are listed once: only a later duplicate needs the table.
+    if (IsFirstOfName.at(sectionIndex))
+        return sectionIndex;
+    return FirstByName[SlotOf(AllSections[sectionIndex].Name)];
 }
 
 void IniFile::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const

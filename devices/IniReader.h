@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace skorvalin {
@@ -15,11 +15,12 @@ namespace skorvalin {
 // How an INI file's text was stored on disk.
 enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
 
+// Offsets are 32 bits wide so that a large file's index stays small beside
+// its text; a text of 4 GiB or more has no sections.
 struct IniSection {
-    std::string_view Name;      // trimmed, never empty; points into the file's text
-    std::size_t BodyBegin = 0;  // end of the header line, before its line break
-    std::size_t BodyEnd = 0;    // start of the next header line, or the end of the text
-    std::size_t First = 0;      // index of the first section of this name
+    std::string_view Name;        // trimmed, never empty; points into the file's text
+    std::uint32_t BodyBegin = 0;  // end of the header line, before its line break
+    std::uint32_t BodyEnd = 0;    // start of the next header line, or the end of the text
 };
 
 struct IniKey {
@@ -51,7 +52,7 @@ public:
 
     // Each listing of a name reads the first section of that name.
     const IniSection* FindSection(std::string_view name) const;
-    std::size_t FirstIndexOf(std::size_t sectionIndex) const { return AllSections[sectionIndex].First; }
+    std::size_t FirstIndexOf(std::size_t sectionIndex) const;
 
     // The first key of that name in the section, without regard to ASCII case.
     std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
@@ -60,21 +61,20 @@ public:
     void ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const;
 
 private:
-    struct AsciiCaseHash {
-        std::size_t operator()(std::string_view name) const;
-    };
-    struct AsciiCaseEqual {
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-
     void Index();
+    // The slot of the name's first section in FirstByName, or of the empty
+    // slot where it would go.
+    std::size_t SlotOf(std::string_view name) const;
 
     IniEncoding StoredEncoding = IniEncoding::EightBit;
     // On the heap of its own, so that the names pointing into it stay valid
     // when the file object moves.
     std::unique_ptr<std::string> FileText = std::make_unique<std::string>();
     std::vector<IniSection> AllSections;
-    std::unordered_map<std::string_view, std::size_t, AsciiCaseHash, AsciiCaseEqual> FirstByName;
+    // Open addressing over section indexes, a quarter larger than the number
+    // of sections: a node per name would cost more than the sections themselves.
+    std::vector<std::uint32_t> FirstByName;
+    std::vector<bool> IsFirstOfName;  // per section
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+using namespace std::string_literals;
+
 using skorvalin::IniFile;
 using skorvalin::TKnownPIDData;
 
@@ -25,8 +27,8 @@ std::string Describe(const std::vector<TKnownPIDData>& known)
     std::string text;
     for (const auto& product : known)
         text += (text.empty() ? "" : " | ") + QString::number(product.PID, 16).toStdString() + ":"
-                + product.Name.toStdString() + ":" + product.Firmware.toStdString() + ":"
-                + (product.DefaultFirmware ? "default" : "optional");
+                + product.Name().toStdString() + ":" + product.Firmware().toStdString() + ":"
+                + (product.DefaultFirmware() ? "default" : "optional");
     return text;
 }
 
@@ -51,6 +53,10 @@ INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
     CatalogueCase{"neither firmware key", "[1234]\nNom=A", "1234:A::optional"},
     CatalogueCase{"no Nom, or an empty one", "[1234]\nFirmDef=d\n[1235]\nNom=\n[1236]\nNom=\"\"", ""},
     CatalogueCase{"keys match without case", "[1234]\nnOM=A\nfirmdef=d", "1234:A:d:default"},
+    CatalogueCase{"the first of two equal keys counts",
+                  "[1234]\nNom=First\nFirmDef=\nFirmOpt=o1\nNOM=Second\nFirmDef=d2\nfirmopt=o2\n"
+                  "[1235]\nNom=\nNom=Late",
+                  "1234:First:o1:optional"},
     CatalogueCase{"bit 15 twins both kept, in file order", "[9234]\nNom=High\n[1234]\nNom=Low",
                   "9234:High::optional | 1234:Low::optional"},
     CatalogueCase{"a duplicate reads the first section of its name", "[1234]\nNom=First\n[1234]\nNom=Second",
@@ -60,7 +66,24 @@ INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
     CatalogueCase{"UTF-8 name", "[1234]\nNom=Caf\xC3\xA9", "1234:Caf\xC3\xA9::optional"},
     CatalogueCase{"a byte-order mark is part of the name", "[1234]\nNom=\xEF\xBB\xBF\n[1235]\nNom=\xEF\xBB\xBFX",
                   "1234:\xEF\xBB\xBF::optional | 1235:\xEF\xBB\xBFX::optional"},
-    CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"}), skorvalin::test::CaseName());
+    CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"}),
+    skorvalin::test::CaseName());
+
+// Only 8-bit files without a mark fall back to Windows-1252; a file with a
+// mark is Unicode text, whatever bytes a name holds.
+INSTANTIATE_TEST_SUITE_P(Encodings, Catalogue, ::testing::Values(
+    CatalogueCase{"UTF-8 mark: an invalid byte becomes U+FFFD, the rest stays UTF-8",
+                  "\xEF\xBB\xBF[1234]\nNom=Caf\xC3\xA9 \xE9\nFirmOpt=\x80.hex",
+                  "1234:Caf\xC3\xA9 \xEF\xBF\xBD:\xEF\xBF\xBD.hex:optional"},
+    CatalogueCase{"UTF-16LE", skorvalin::test::Utf16LeFile("[1234]\r\nNom=Zo\xC3\xAB\r\nFirmDef=\xE2\x82\xAC"),
+                  "1234:Zo\xC3\xAB:\xE2\x82\xAC:default"},
+    CatalogueCase{"UTF-16LE: a second mark keeps the first line from opening a section",
+                  skorvalin::test::Utf16LeFile("\xEF\xBB\xBF[1234]\r\nNom=A\r\n[1235]\r\nNom=B"), "1235:B::optional"},
+    CatalogueCase{"UTF-16LE: U+FFFE at the start loses no product",
+                  "\xFF\xFE\xFE\xFF\n\0[\0" "1\0" "2\0" "3\0" "4\0]\0\n\0N\0o\0m\0=\0A\0"s, "1234:A::optional"},
+    CatalogueCase{"UTF-16LE: an unpaired surrogate becomes U+FFFD",
+                  skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "\x00\xDC"s, "1234:a\xEF\xBF\xBD::optional"}),
+    skorvalin::test::CaseName());
 
 TEST(CatalogueFile, MissingFileGivesEmptyCatalogue)
 {
@@ -74,6 +97,17 @@ TEST(CatalogueFile, ReadsUtf16LeCatalogue)
     const auto path = folder.Write(skorvalin::kCatalogueFileName,
                                    skorvalin::test::Utf16LeFile("[1234]\r\nNom=Zo\xC3\xAB\r\n"));
     EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), "1234:Zo\xC3\xAB::optional");
+}
+
+TEST(CatalogueFile, ProductsOutliveTheirListAndDecodeWhenAsked)
+{
+    skorvalin::test::TestFolder folder;
+    auto known = skorvalin::LoadKnownPIDs(
+        folder.Write(skorvalin::kCatalogueFileName, "[1234]\nNom=Bridge\nFirmDef=bridge.hex\n[5678]\nNom=Probe"));
+    ASSERT_EQ(known.size(), 2u);
+    const TKnownPIDData kept = known[0];
+    known.clear();
+    EXPECT_EQ(Describe({kept}), "1234:Bridge:bridge.hex:default");
 }
 
 TEST(CatalogueFile, IsLookedForBesideTheExecutable)

@@ -48,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, ::testing::Values(
     ListingCase{"UTF-8 mark: the first section is kept", "\xEF\xBB\xBF[1234]\nNom=A", "[1234]"},
     ListingCase{"UTF-16BE gives no sections", "\xFE\xFF\0[\0a\0]"s, ""},
     ListingCase{"UTF-16LE", skorvalin::test::Utf16LeFile("[a]\r\n[b]"), "[a][b]"},
+    ListingCase{"UTF-16LE: a second U+FEFF is text of the first line",
+                skorvalin::test::Utf16LeFile("\xEF\xBB\xBF[a]\r\n[b]"), "[b]"},
+    ListingCase{"UTF-16LE: U+FFFE is text and never swaps the bytes",
+                "\xFF\xFE\xFE\xFF[\0a\0]\0\r\0\n\0[\0b\0]\0"s, "[b]"},
     ListingCase{"name trimmed, text after ] ignored", "[ 0a0b ]\n[a]b]\n[Broken", "[0a0b][a][Broken]"},
     ListingCase{"whitespace set around the line", " \t\v\f\x1a[x]\x1a\t", "[x]"},
     ListingCase{"no-break space is not trimmed", "[\xA0x]", "[\xA0x]"},
@@ -99,7 +103,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, KeyReading, ::testing::Values(
     KeyCase{"last line needs no line end", "[s]\r\nk=v", "s", "k", "v"},
     KeyCase{"CR alone ends lines", "[s]\rk=v\rj=w", "s", "j", "w"},
     KeyCase{"UTF-16LE values arrive as UTF-8", skorvalin::test::Utf16LeFile("[s]\r\nk=Zo\xC3\xAB"), "s", "k",
-            "Zo\xC3\xAB"}), skorvalin::test::CaseName());
+            "Zo\xC3\xAB"},
+    KeyCase{"UTF-16LE: unpaired surrogates become U+FFFD",
+            skorvalin::test::Utf16LeFile("[s]\r\nk=a") + "\x00\xD8" "b\0" "\x00\xDC"s, "s", "k",
+            "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+    KeyCase{"UTF-16LE: a trailing odd byte is dropped", skorvalin::test::Utf16LeFile("[s]\r\nk=v") + "w", "s", "k",
+            "v"},
+    KeyCase{"UTF-8 mark: the text is read without it", "\xEF\xBB\xBF[s]\nk=\xE9", "s", "k", "\xE9"}),
+    skorvalin::test::CaseName());
 
 TEST(IniFile, HasNoSizeLimits)
 {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 using namespace skorvalin;
 using fuzz::Check;
@@ -13,7 +14,7 @@ using fuzz::Check;
 // hands on lies inside the text and is found again by name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const IniFile file = IniFile::Parse(std::string(reinterpret_cast<const char*>(data), size));
+    IniFile file = IniFile::Parse(std::string(reinterpret_cast<const char*>(data), size));
     const std::size_t textSize = file.Text().size();
     for (std::size_t i = 0; i < file.Sections().size(); ++i) {
         const IniSection& section = file.Sections()[i];
@@ -28,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return true;
         });
     }
-    for (const TKnownPIDData& product : ReadKnownPIDs(file)) {
+    for (const TKnownPIDData& product : ReadKnownPIDs(std::move(file))) {
         Check(product.PID >= 0 && product.PID <= 0xFFFF, "product IDs have four hexadecimal digits");
-        Check(!product.Name.isEmpty(), "products have a name");
+        Check(!product.Name().isEmpty(), "products have a name");
+        Check(!product.DefaultFirmware() || !product.Firmware().isEmpty(), "a default firmware has a name");
     }
     return 0;
 }

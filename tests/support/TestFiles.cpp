@@ -2,7 +2,9 @@
 
 #include "SystemFile.h"
 
-#include <QString>
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <fstream>
 #include <stdexcept>
@@ -29,12 +31,13 @@ std::string TestFolder::Read(std::string_view name) const
 
 std::string Utf16LeFile(std::string_view utf8)
 {
-    std::string bytes = "\xFF\xFE";
-    for (const QChar unit : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))) {
-        bytes.push_back(char(unit.unicode() & 0xFF));
-        bytes.push_back(char(unit.unicode() >> 8));
-    }
-    return bytes;
+    // A mark at the start of the text stays text: only the one written first is the file's mark.
+    constexpr auto kMarksAreText = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder fromUtf8(QStringConverter::Utf8, kMarksAreText);
+    QStringEncoder toUtf16(QStringConverter::Utf16LE, kMarksAreText);
+    const QString text = fromUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    const QByteArray units = toUtf16(text);
+    return "\xFF\xFE" + std::string(units.constData(), std::size_t(units.size()));
 }
 
 }  // namespace skorvalin::test
