@@ -20,7 +20,10 @@ using namespace skorvalin::cli;
 
 namespace {
 
-const std::vector<TKnownPIDData> kKnown{{0x1234, "Bridge", "", false}, {0x2001, "Analyser", "", false}};
+std::vector<TKnownPIDData> Known()
+{
+    return ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n"));
+}
 
 constexpr char kDevices[] =
     "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x00\n"
@@ -44,7 +47,7 @@ protected:
         DiagnosticPrinter diagnostics(err);
         SimulatedBus bus(Folder.Path("devices.ini"), diagnostics.Sink());
         Recorder = std::make_unique<test::RecordingLibrary>(bus);
-        Commands commands(*Recorder, kKnown, diagnostics, out, err);
+        Commands commands(*Recorder, Known(), diagnostics, out, err);
         const ExitStatus status = command(commands);
         out.flush();
         err.flush();

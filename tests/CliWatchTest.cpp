@@ -163,7 +163,7 @@ TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
     NoDeviceChanges changes;
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
-    Watch watch(library, changes, {{0x1234, "Bridge", "", false}}, out, err, {0x80, 2, false, false});
+    Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), out, err, {0x80, 2, false, false});
     EXPECT_EQ(watch.Run(-1), kDeviceFailed);
     EXPECT_TRUE(outText.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): writing the speed mode failed: ERROR 19: No such device\n"))
         << outText.toStdString();
