@@ -84,7 +84,11 @@ int ReplaceFileAtomically(const std::filesystem::path& path, std::string_view by
     if (error)
         return error.value();
 
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 takes "literal" + std::string&& for an overlapping copy.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (target.parent_path() / name).string();
     FileDescriptor fd(::mkstemp(temporary.data()));
     if (!fd)
         return errno;
