@@ -1,6 +1,8 @@
 // skorvalin-cli: the device list and the speed mode from the command line.
 
 #include "Commands.h"
+#include "Doctor.h"
+#include "SetupAccess.h"
 
 #include "SpeedModeProtocol.h"
 
@@ -137,6 +139,11 @@ int main(int argc, char** argv)
         out << "skorvalin-cli " << SKORVALIN_VERSION << '\n';
         return kSucceeded;
     }
+    const QStringList positional = parser.positionalArguments();
+    if (positional == QStringList{"doctor"} && !parser.isSet(allOption))
+        return Doctor(parser.isSet(jsonOption), out, err);
+    if (positional == QStringList{"setup-access"} && !parser.isSet(allOption) && !parser.isSet(jsonOption))
+        return SetupAccess(out, err);
     const auto interpreted = Interpret(parser.positionalArguments(), parser.isSet(jsonOption), parser.isSet(allOption));
     if (const auto* reason = std::get_if<QString>(&interpreted))
         return usageError(*reason);
