@@ -17,12 +17,20 @@ namespace {
 // A string descriptor holds at most 126 characters; with the terminator nothing is cut.
 constexpr int kStringBufferSize = 128;
 
-std::string BusName(libusb_device* device)
+// The device library numbers the maker's devices in the bus's order too, up to its limit.
+std::string DeviceName(libusb_device* device, std::size_t index)
 {
-    char name[32];
+    char name[64];
     std::snprintf(name, sizeof name, "Bus %03u Device %03u", unsigned(libusb_get_bus_number(device)),
                   unsigned(libusb_get_device_address(device)));
-    return name;
+    if (index >= std::size_t(kMaxDevices))
+        return std::string(name) + ", past the devices listed";
+    std::string text = "Device #";
+    text += std::to_string(index);
+    text += " (";
+    text += name;
+    text += ')';
+    return text;
 }
 
 SerialReading ReadSerial(libusb_device_handle* handle, std::uint8_t serialIndex)
@@ -39,9 +47,9 @@ SerialReading ReadSerial(libusb_device_handle* handle, std::uint8_t serialIndex)
     return {0, *parsed};
 }
 
-ProbedDevice Probe(libusb_device* device, const libusb_device_descriptor& descriptor)
+ProbedDevice Probe(libusb_device* device, const libusb_device_descriptor& descriptor, std::size_t index)
 {
-    ProbedDevice probed{BusName(device), descriptor.idProduct, 0, std::nullopt};
+    ProbedDevice probed{DeviceName(device, index), descriptor.idProduct, 0, std::nullopt};
     libusb_device_handle* opened = nullptr;
     if (const int error = libusb_open(device, &opened)) {
         probed.OpenStatus = StatusFromUsbError(error);
@@ -76,7 +84,7 @@ UsbProbeResult ProbeUsbDevices(const std::vector<std::uint16_t>& vendorIds)
         if (libusb_get_device_descriptor(device, &descriptor) != 0)
             continue;  // not known to be the maker's, so not touched
         if (std::find(vendorIds.begin(), vendorIds.end(), descriptor.idVendor) != vendorIds.end())
-            result.Devices.push_back(Probe(device, descriptor));
+            result.Devices.push_back(Probe(device, descriptor, result.Devices.size()));
     }
     return result;
 }

@@ -12,7 +12,9 @@ namespace skorvalin {
 
 // What a set-up check learns of one of the maker's devices.
 struct ProbedDevice {
-    std::string Name;  // how a person finds it, e.g. "Bus 001 Device 004" as lsusb shows it
+    // How a person finds it: "Device #0 (Bus 001 Device 004)", with the number
+    // that the device list gives it and the bus and address that lsusb shows.
+    std::string Name;
     std::uint32_t ProductId = 0;
     StatusCode OpenStatus = 0;  // 0 when this user may open it
     std::optional<SerialReading> Serial;  // not tried when the device could not be opened

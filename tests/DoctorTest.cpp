@@ -196,7 +196,7 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
         EXPECT_EQ(check["state"].toString(), "passed");
         EXPECT_EQ(lines[i], "passed  " + check["check"].toString() + ": " + check["text"].toString());
     }
-    EXPECT_TRUE(text.contains("Bus 001 Device 002 has serial number 0000 0000 0000 00AB")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Device #0 (Bus 001 Device 002) has serial number 0000 0000 0000 00AB")) << text.toStdString();
 }
 
 TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)

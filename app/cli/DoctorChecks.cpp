@@ -155,7 +155,7 @@ private:
         for (int index = 0; index < kMaxDevices; ++index) {
             if ((mask & (std::uint32_t(1) << index)) == 0)
                 continue;
-            ProbedDevice device{"Device #" + std::to_string(index), 0, 0, std::nullopt};
+            ProbedDevice device{QStringLiteral("Device #%1").arg(index).toStdString(), 0, 0, std::nullopt};
             device.OpenStatus = bus.QueryDeviceInfo(index, &device.ProductId, nullptr, nullptr, nullptr, nullptr);
             if (device.OpenStatus == 0)
                 device.Serial = ReadSerialNumber(bus, index);

@@ -42,8 +42,8 @@ for program in "$work"/tree/usr/lib/*/skorvalin/skorvalin "$work"/tree/usr/lib/*
 done
 # Maintainer scripts must be harmless where udev does not run.
 sh "$work/postinst" configure && sh "$work/postrm" remove || fail "a maintainer script failed without udev"
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
+status=0; findings=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings: $findings"
 echo "package contents are as expected, and lintian is content"
 
 if [ "${SKORVALIN_SKIP_APT_CHECK:-}" = 1 ] || [ "$(id -u)" -ne 0 ]; then
