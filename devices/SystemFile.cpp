@@ -87,7 +87,11 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
 
 int ReplaceFile(const std::filesystem::path& target, const struct stat& original, std::string_view bytes)
 {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 takes "literal" + std::string&& for an overlapping copy.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (target.parent_path() / name).string();
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd)
         return errno;

@@ -134,6 +134,13 @@ std::optional<QString> InterpretWatch(const Words& words, Invocation& invocation
     return std::nullopt;
 }
 
+std::optional<QString> InterpretNoDevice(const Words& words, Invocation&)
+{
+    if (!words.Positional.isEmpty())
+        return QStringLiteral("this command takes no device");
+    return std::nullopt;
+}
+
 const std::vector<CommandSpec>& Commands()
 {
     static const std::vector<CommandSpec> commands{
@@ -153,6 +160,14 @@ const std::vector<CommandSpec>& Commands()
          "ends after N devices, or at Ctrl+C; --new-only leaves the devices\n"
          "attached at start alone",
          {"--json", "--new-only"}, {"--set", "--count"}, InterpretWatch},
+        {"doctor", CommandName::Doctor, "doctor [--json]",
+         "check the set-up step by step, one line per check, with what to do\n"
+         "about each failure",
+         {"--json"}, {}, InterpretNoDevice},
+        {"setup-access", CommandName::SetupAccess, "setup-access",
+         "as root: write the udev rule that gives the user at the machine\n"
+         "access to the devices with the vendor IDs of TVRDEV.ini, then apply it",
+         {}, {}, InterpretNoDevice},
     };
     return commands;
 }

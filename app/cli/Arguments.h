@@ -9,7 +9,7 @@
 
 namespace skorvalin::cli {
 
-enum class CommandName { List, GetSpeed, SetSpeed, Watch };
+enum class CommandName { List, GetSpeed, SetSpeed, Watch, Doctor, SetupAccess };
 
 // Which devices a command acts on: exactly one of the three.
 struct DeviceChoice {

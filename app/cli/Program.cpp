@@ -3,6 +3,8 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
+#include "Doctor.h"
+#include "SetupAccess.h"
 #include "StopSignals.h"
 #include "Watch.h"
 
@@ -44,6 +46,11 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return kSucceeded;
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
+    // The set-up commands look at the settings and the devices in their own way.
+    if (invocation.Command == CommandName::Doctor)
+        return Doctor(invocation.Json, out, err);
+    if (invocation.Command == CommandName::SetupAccess)
+        return SetupAccess(out, err);
 
     // Only now, with the arguments checked, is any device touched.
     DiagnosticPrinter diagnostics(err);
@@ -60,6 +67,8 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
     case CommandName::SetSpeed:
         return commands.SetSpeed(invocation.Device, invocation.SpeedMode, invocation.Json);
     case CommandName::Watch:
+    case CommandName::Doctor:
+    case CommandName::SetupAccess:
         break;
     }
     return kSucceeded;

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a yellow key, as a 32x32 PNG with a 16-colour palette.
+"""Draws the program's icon, a yellow key.
 
-Run it again after changing the drawing: python3 draw-key.py skorvalin.png
+The window's own icon is a 32x32 PNG with a 16-colour palette:
+    python3 draw-key.py skorvalin.png
+The desktop's icons are the same key in smooth outline, at any size, and as SVG:
+    python3 draw-key.py --size 48 skorvalin-48.png
+    python3 draw-key.py --svg skorvalin.svg
 """
 import math
 import struct
@@ -52,6 +56,115 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
+# The same key in continuous coordinates of the 32-unit grid, for the larger
+# sizes and the SVG: the bow is a ring, the shaft and the teeth are rectangles,
+# and an outline one unit wide runs around them.
+BOW_CENTRE, BOW_INNER, BOW_OUTER = (10.0, 16.0), 2.8, 8.0
+SHAFT = (16.0, 14.0, 30.0, 18.0)  # left, top, right, bottom
+TEETH = ((21.0, 18.0, 24.0, 23.0), (26.0, 18.0, 29.0, 23.0))
+OUTLINE_WIDTH = 1.0
+SUBSAMPLES = 4  # per pixel and axis, for smooth edges
+
+
+def rect_distance(x, y, rect):
+    left, top, right, bottom = rect
+    dx = max(left - x, 0.0, x - right)
+    dy = max(top - y, 0.0, y - bottom)
+    return math.hypot(dx, dy)
+
+
+def shape_colour(x, y):
+    """Colour of one point of the 32-unit grid, or None outside the key and its outline."""
+    d = math.hypot(x - BOW_CENTRE[0], y - BOW_CENTRE[1])
+    if BOW_INNER <= d <= BOW_OUTER:
+        # Light from the upper left, as in the small icon.
+        shade = (x - BOW_CENTRE[0]) + (y - BOW_CENTRE[1])
+        return PALETTE[HIGHLIGHT if shade < -6 else LIGHT if shade < -2 else BODY if shade < 3 else MID]
+    blade = [SHAFT, *TEETH]
+    if any(rect_distance(x, y, rect) == 0.0 for rect in blade):
+        if y < 15.0:
+            return PALETTE[LIGHT]
+        if y < 17.5:
+            return PALETTE[BODY]
+        return PALETTE[DARK] if y >= 22.0 else PALETTE[MID]
+    ring = max(BOW_INNER - d, d - BOW_OUTER)
+    nearest = min([ring] + [rect_distance(x, y, rect) for rect in blade])
+    return PALETTE[OUTLINE] if nearest <= OUTLINE_WIDTH else None
+
+
+def smooth_pixels(size):
+    """RGBA rows of the key at `size` pixels, each pixel the average of its subsamples."""
+    scale = 32.0 / size
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            red = green = blue = alpha = 0
+            for sy in range(SUBSAMPLES):
+                for sx in range(SUBSAMPLES):
+                    colour = shape_colour((px + (sx + 0.5) / SUBSAMPLES) * scale,
+                                          (py + (sy + 0.5) / SUBSAMPLES) * scale)
+                    if colour:
+                        red, green, blue, alpha = red + colour[0], green + colour[1], blue + colour[2], alpha + 1
+            if alpha:
+                row += bytes((red // alpha, green // alpha, blue // alpha, 255 * alpha // SUBSAMPLES ** 2))
+            else:
+                row += bytes(4)
+        rows.append(row)
+    return rows
+
+
+def write_smooth_png(path, size):
+    raw = b"".join(b"\x00" + bytes(row) for row in smooth_pixels(size))
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as out:
+        out.write(png)
+
+
+def rgb(index):
+    return "#%02x%02x%02x" % PALETTE[index]
+
+
+def write_svg(path):
+    cx, cy = BOW_CENTRE
+    ring = (f"M {cx - BOW_OUTER} {cy} a {BOW_OUTER} {BOW_OUTER} 0 1 0 {2 * BOW_OUTER} 0 "
+            f"a {BOW_OUTER} {BOW_OUTER} 0 1 0 {-2 * BOW_OUTER} 0 Z "
+            f"M {cx - BOW_INNER} {cy} a {BOW_INNER} {BOW_INNER} 0 1 0 {2 * BOW_INNER} 0 "
+            f"a {BOW_INNER} {BOW_INNER} 0 1 0 {-2 * BOW_INNER} 0 Z")
+    rects = "".join(
+        f'<rect x="{left}" y="{top}" width="{right - left}" height="{bottom - top}"/>'
+        for left, top, right, bottom in [SHAFT, *TEETH])
+    shapes = f'<path d="{ring}" fill-rule="evenodd"/>{rects}'
+    svg = f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <title>Skorvalin</title>
+  <defs>
+    <linearGradient id="bow" gradientUnits="userSpaceOnUse" x1="4" y1="10" x2="16" y2="22">
+      <stop offset="0" stop-color="{rgb(HIGHLIGHT)}"/>
+      <stop offset="0.35" stop-color="{rgb(LIGHT)}"/>
+      <stop offset="0.6" stop-color="{rgb(BODY)}"/>
+      <stop offset="1" stop-color="{rgb(MID)}"/>
+    </linearGradient>
+    <linearGradient id="blade" gradientUnits="userSpaceOnUse" x1="0" y1="14" x2="0" y2="23">
+      <stop offset="0" stop-color="{rgb(LIGHT)}"/>
+      <stop offset="0.2" stop-color="{rgb(BODY)}"/>
+      <stop offset="0.45" stop-color="{rgb(MID)}"/>
+      <stop offset="1" stop-color="{rgb(DARK)}"/>
+    </linearGradient>
+  </defs>
+  <!-- The outline first, twice as wide as it shows, so that the fill covers its inner half. -->
+  <g fill="{rgb(OUTLINE)}" stroke="{rgb(OUTLINE)}" stroke-width="{2 * OUTLINE_WIDTH}" stroke-linejoin="round">{shapes}</g>
+  <path d="{ring}" fill-rule="evenodd" fill="url(#bow)"/>
+  <g fill="url(#blade)">{rects}</g>
+</svg>
+"""
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(svg)
+
+
 def main(path):
     # Pack two 4-bit pixels per byte.
     packed = bytearray()
@@ -71,4 +184,10 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "skorvalin.png")
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["--size"]:
+        write_smooth_png(arguments[2], int(arguments[1]))
+    elif arguments[:1] == ["--svg"]:
+        write_svg(arguments[1])
+    else:
+        main(arguments[0] if arguments else "skorvalin.png")

@@ -11,6 +11,9 @@ trap 'rm -rf "$stage"' EXIT
 DESTDIR=$stage cmake --install "$build" >/dev/null
 root=$stage$prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# Nothing lands outside the prefix and etc.
+outside=$(cd "$stage" && find . ! -type d | grep -v -e "^\.$prefix/" -e "^\.$sysconf/" || true)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 for program in skorvalin skorvalin-cli; do
     [ -L "$root/bin/$program" ] || fail "bin/$program is not a link"
@@ -42,5 +45,13 @@ QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices timeout 3 "$root/bin/skorvali
 
 desktop-file-validate "$root/share/applications/org.skorvalin.Skorvalin.desktop"
 appstreamcli validate --no-net "$root/share/metainfo/org.skorvalin.Skorvalin.metainfo.xml" >/dev/null
-[ -f "$root/share/icons/hicolor/32x32/apps/org.skorvalin.Skorvalin.png" ] || fail "no icon"
+for icon in 32x32/apps/org.skorvalin.Skorvalin.png 48x48/apps/org.skorvalin.Skorvalin.png \
+            128x128/apps/org.skorvalin.Skorvalin.png 256x256/apps/org.skorvalin.Skorvalin.png \
+            scalable/apps/org.skorvalin.Skorvalin.svg; do
+    [ -f "$root/share/icons/hicolor/$icon" ] || fail "no icon $icon"
+done
+for page in skorvalin skorvalin-cli; do
+    [ -z "$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.1.gz complains"
+done
+[ -f "$root/share/bash-completion/completions/skorvalin-cli" ] || fail "no bash completion"
 echo "installed tree works"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <vector>
+
+namespace skorvalin::cli {
+
+enum class CheckState { Passed, Failed, Skipped };
+
+// The outcome of one step of the set-up, as doctor prints it.
+struct CheckResult {
+    QString Check;   // "settings", "vendor-ids", "udev-rule", "devices", "open", "serial", "catalogue", "product", "simulated-bus"
+    QString Device;  // the device a per-device check is about; empty otherwise
+    CheckState State = CheckState::Passed;
+    QString Text;    // what was found
+    QString Remedy;  // what to do about a failure; empty otherwise
+};
+
+// The files and the bus that the checks look at.
+struct DoctorPlaces {
+    std::filesystem::path SettingsFile;
+    std::filesystem::path CatalogueFile;
+    std::filesystem::path RuleFile;
+    std::filesystem::path SimulatedDevices;  // empty when the devices come from the USB
+};
+
+// Where the running program finds them, TVRDEV_SIMULATE included.
+DoctorPlaces InstalledPlaces();
+
+// The set-up step by step: the settings, the vendor IDs, the udev rule, the
+// devices with those IDs (listed, opened, their serial numbers read), the
+// catalogue and each attached product in it, and whether devices are simulated.
+// A check that needs what an earlier one failed to give is skipped.
+std::vector<CheckResult> RunChecks(const DoctorPlaces& places);
+
+// A file's path in double quotes, as the programs name files in messages.
+QString QuotedPath(const std::filesystem::path& file);
+
+// What to do when no vendor ID is set in the settings file.
+QString VendorIdsAdvice(const std::filesystem::path& settingsFile);
+
+}  // namespace skorvalin::cli

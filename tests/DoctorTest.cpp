@@ -1,0 +1,215 @@
+#include "AccessRule.h"
+#include "Doctor.h"
+#include "emulation/UsbTestbed.h"
+#include "support/CaseName.h"
+#include "support/TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+using namespace skorvalin;
+using namespace skorvalin::cli;
+using namespace skorvalin::test;
+
+namespace {
+
+constexpr char kSettings[] = "[USB]\nVendorIDs=abcd\n";
+constexpr char kCatalogue[] = "[1234]\nNom=Bridge\nFirmDef=bridge.hex\n";
+constexpr char kSimulatedDevice[] = "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\n";
+
+enum class Bus { Usb, Simulated };
+
+// A set-up in which every check passes, on either bus; each case spoils one step of it.
+struct Bench {
+    Bench(TestFolder& folder, UsbTestbed& testbed) : Folder(folder), Testbed(testbed)
+    {
+        Device.VendorId = 0xABCD;
+        Device.ProductId = 0x1234;
+        Device.SerialNumber = "00000000000000AB";
+    }
+
+    TestFolder& Folder;
+    UsbTestbed& Testbed;
+    DeviceModel Device;  // the device plugged in on the USB
+    std::string DeviceFile = kSimulatedDevice;
+    bool Plugged = true;
+};
+
+struct DoctorCase {
+    const char* What;
+    Bus On;
+    std::function<void(Bench&)> Spoil;
+    std::set<std::string> Failed;  // the checks that fail, the simulated bus's own check aside
+    const char* Says;              // part of what the first of them says, or of its remedy
+};
+
+std::string TestbedNode(int address)
+{
+    return std::string(std::getenv("UMOCKDEV_DIR")) + "/dev/bus/usb/001/00" + std::to_string(address);
+}
+
+class DoctorTest : public ::testing::TestWithParam<DoctorCase> {
+protected:
+    DoctorPlaces Prepare(const DoctorCase& test)
+    {
+        Folder.Write("TVRDEV.ini", kSettings);
+        Folder.Write("Skorvalin PID.ini", kCatalogue);
+        Folder.Write("70-skorvalin.rules", AccessRuleText({0xABCD}));
+        Bench bench(Folder, Testbed);
+        if (test.Spoil)
+            test.Spoil(bench);
+        DoctorPlaces places{Folder.Path("TVRDEV.ini"), Folder.Path("Skorvalin PID.ini"),
+                            Folder.Path("70-skorvalin.rules"), {}};
+        if (test.On == Bus::Simulated)
+            places.SimulatedDevices = Folder.Write("devices.ini", bench.DeviceFile);
+        else if (bench.Plugged)
+            Testbed.Plug(bench.Device);
+        return places;
+    }
+
+    UsbTestbed Testbed;
+    TestFolder Folder;
+};
+
+std::set<std::string> FailedChecks(const std::vector<CheckResult>& results)
+{
+    std::set<std::string> failed;
+    for (const CheckResult& result : results)
+        if (result.State == CheckState::Failed && result.Check != "simulated-bus")
+            failed.insert(result.Check.toStdString());
+    return failed;
+}
+
+const CheckResult* FirstFailure(const std::vector<CheckResult>& results)
+{
+    for (const CheckResult& result : results)
+        if (result.State == CheckState::Failed)
+            return &result;
+    return nullptr;
+}
+
+TEST_P(DoctorTest, FailsExactlyTheSpoiledCheckAndSaysWhatToDo)
+{
+    const DoctorCase& test = GetParam();
+    const std::vector<CheckResult> results = RunChecks(Prepare(test));
+
+    EXPECT_EQ(FailedChecks(results), test.Failed);
+    const CheckResult* failure = FirstFailure(results);
+    ASSERT_NE(failure, nullptr);
+    for (const CheckResult& result : results)
+        EXPECT_EQ(result.Remedy.isEmpty(), result.State != CheckState::Failed) << result.Check.toStdString();
+    if (!test.Failed.empty()) {
+        EXPECT_NE(failure->Check, "simulated-bus");
+        EXPECT_TRUE((failure->Text + ' ' + failure->Remedy).contains(QString::fromUtf8(test.Says)))
+            << (failure->Text + " / " + failure->Remedy).toStdString();
+    }
+    const bool simulatedFailed = std::any_of(results.begin(), results.end(), [](const CheckResult& result) {
+        return result.Check == "simulated-bus" && result.State == CheckState::Failed;
+    });
+    EXPECT_EQ(simulatedFailed, test.On == Bus::Simulated);
+}
+
+void RemoveSettings(Bench& bench) { std::filesystem::remove(bench.Folder.Path("TVRDEV.ini")); }
+
+INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
+    DoctorCase{"simulated bus in use", Bus::Simulated, nullptr, {}, "TVRDEV_SIMULATE"},
+    DoctorCase{"settings file missing", Bus::Usb, RemoveSettings, {"settings", "vendor-ids"}, "is missing"},
+    DoctorCase{"settings file unreadable", Bus::Simulated,
+               [](Bench& s) { RemoveSettings(s); std::filesystem::create_directory(s.Folder.Path("TVRDEV.ini")); },
+               {"settings", "vendor-ids"}, "cannot be read: ERROR 21"},
+    DoctorCase{"settings value unusable", Bus::Usb,
+               [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, zz\nTimeoutMs=0\n"); },
+               {"settings"}, "VendorIDs=zz, TimeoutMs=0"},
+    DoctorCase{"no vendor ID", Bus::Simulated, [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n"); },
+               {"vendor-ids"}, "set the maker's vendor IDs as VendorIDs"},
+    DoctorCase{"udev rule missing", Bus::Usb,
+               [](Bench& s) { std::filesystem::remove(s.Folder.Path("70-skorvalin.rules")); },
+               {"udev-rule"}, "sudo skorvalin-cli setup-access"},
+    DoctorCase{"udev rule for other IDs", Bus::Simulated,
+               [](Bench& s) { s.Folder.Write("70-skorvalin.rules", AccessRuleText({0xABCD, 0x1111})); },
+               {"udev-rule"}, "gives access to abcd, 1111, the settings name abcd"},
+    DoctorCase{"udev rule for another ID", Bus::Usb,
+               [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n"); },
+               {"udev-rule"}, "sudo skorvalin-cli setup-access"},
+    DoctorCase{"no device attached", Bus::Usb, [](Bench& s) { s.Plugged = false; }, {"devices"},
+               "no USB device with vendor ID abcd"},
+    DoctorCase{"device of another vendor", Bus::Usb, [](Bench& s) { s.Device.VendorId = 0x1111; }, {"devices"},
+               "check with lsusb"},
+    DoctorCase{"no simulated device", Bus::Simulated, [](Bench& s) { s.DeviceFile = "[Device 0]\n"; }, {"devices"},
+               "no device on the simulated bus"},
+    DoctorCase{"device node gone", Bus::Usb,
+               [](Bench& s) {
+                   s.Plugged = false;
+                   s.Testbed.Plug(s.Device);
+                   std::filesystem::remove(TestbedNode(2));
+               },
+               {"open"}, "cannot be opened: ERROR 19"},
+    DoctorCase{"simulated device refuses access", Bus::Simulated,
+               [](Bench& s) { s.DeviceFile += "FailQueryDeviceInfo=13\n"; }, {"open"},
+               "ERROR 13: Permission denied run \"sudo skorvalin-cli setup-access\""},
+    DoctorCase{"device without serial number", Bus::Usb, [](Bench& s) { s.Device.SerialNumber.reset(); },
+               {"serial"}, "cannot be read: ERROR 61"},
+    DoctorCase{"serial number malformed", Bus::Usb, [](Bench& s) { s.Device.SerialNumber = "12"; }, {"serial"},
+               "ERROR 74"},
+    DoctorCase{"simulated serial number fails", Bus::Simulated, [](Bench& s) { s.DeviceFile += "FailSerialNumber=5\n"; },
+               {"serial"}, "ERROR 5"},
+    DoctorCase{"catalogue missing", Bus::Usb,
+               [](Bench& s) { std::filesystem::remove(s.Folder.Path("Skorvalin PID.ini")); }, {"catalogue"},
+               "is missing"},
+    DoctorCase{"catalogue empty", Bus::Simulated, [](Bench& s) { s.Folder.Write("Skorvalin PID.ini", "[Other]\n"); },
+               {"catalogue"}, "holds no product"},
+    DoctorCase{"product not in the catalogue", Bus::Usb, [](Bench& s) { s.Device.ProductId = 0x9999; }, {"product"},
+               "add a [9999] section"},
+    DoctorCase{"simulated product not in the catalogue", Bus::Simulated,
+               [](Bench& s) { s.DeviceFile = "[Device 3]\nProductID=0x2001\nSerialNumber=1\n"; }, {"product"},
+               "Device #3 is product 2001"}), CaseName());
+
+class DoctorReport : public DoctorTest {};
+
+TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
+{
+    const DoctorPlaces places = Prepare({"working", Bus::Usb, nullptr, {}, ""});
+    QString text, json, errors;
+    QTextStream textOut(&text), jsonOut(&json), err(&errors);
+
+    EXPECT_EQ(Doctor(places, false, textOut, err), 0);
+    EXPECT_EQ(Doctor(places, true, jsonOut, err), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    textOut.flush();
+    jsonOut.flush();
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+    EXPECT_TRUE(report["passed"].toBool());
+    const QJsonArray checks = report["checks"].toArray();
+    ASSERT_EQ(checks.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QJsonObject check = checks[i].toObject();
+        EXPECT_EQ(check["state"].toString(), "passed");
+        EXPECT_EQ(lines[i], "passed  " + check["check"].toString() + ": " + check["text"].toString());
+    }
+    EXPECT_TRUE(text.contains("Device #0 (Bus 001 Device 002) has serial number 0000 0000 0000 00AB")) << text.toStdString();
+}
+
+TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)
+{
+    const DoctorPlaces places = Prepare({"no device", Bus::Usb, [](Bench& s) { s.Plugged = false; }, {}, ""});
+    QString text, errors;
+    QTextStream out(&text), err(&errors);
+
+    EXPECT_EQ(Doctor(places, false, out, err), 1);
+    out.flush();
+    EXPECT_TRUE(text.contains("FAILED  devices: no USB device with vendor ID abcd is attached. To do: plug a device in"))
+        << text.toStdString();
+    EXPECT_FALSE(errors.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "AccessRule.h"
+#include "SetupAccess.h"
+#include "support/CaseName.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace skorvalin;
+using namespace skorvalin::cli;
+using namespace skorvalin::test;
+
+namespace {
+
+// setup-access with its files in a test folder, and a udevadm that notes its
+// arguments and fails when asked to.
+class SetupAccessTest : public ::testing::Test {
+protected:
+    SetupAccessTest()
+    {
+        std::filesystem::create_directory(Folder.Path("rules.d"));
+        const auto udevadm = Folder.Write("udevadm", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/udevadm.log\"\n"
+                                                     "[ ! -e \"$(dirname \"$0\")/udevadm.fails\" ] || { echo broken; exit 3; }\n");
+        std::filesystem::permissions(udevadm, std::filesystem::perms(0755));
+        Setup = {Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12EF\n"), Folder.Path("rules.d/70-skorvalin.rules"),
+                 true, udevadm};
+    }
+
+    int Run()
+    {
+        Out.clear();
+        Err.clear();
+        QTextStream out(&Out), err(&Err);
+        return SetupAccess(Setup, out, err);
+    }
+
+    bool RuleWritten() const { return std::filesystem::exists(Setup.RuleFile); }
+    std::string Rule() const { return Folder.Read("rules.d/70-skorvalin.rules"); }
+    std::string UdevadmCalls() const
+    {
+        return std::filesystem::exists(Folder.Path("udevadm.log")) ? Folder.Read("udevadm.log") : std::string();
+    }
+
+    TestFolder Folder;
+    AccessSetup Setup;
+    QString Out;
+    QString Err;
+};
+
+TEST_F(SetupAccessTest, WritesTheRuleForExactlyTheSetIdsThenReloadsAndTriggersOnlyThose)
+{
+    ASSERT_EQ(Run(), 0) << Err.toStdString();
+
+    EXPECT_EQ(GrantedVendorIds(Rule()), (std::vector<std::uint16_t>{0xABCD, 0x12EF}));
+    EXPECT_NE(Rule().find("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\"\n"),
+              std::string::npos) << Rule();
+    EXPECT_EQ(std::filesystem::status(Setup.RuleFile).permissions(), std::filesystem::perms(0644));
+    EXPECT_EQ(UdevadmCalls(), "control --reload\n"
+                              "trigger --action=change --subsystem-match=usb --attr-match=idVendor=abcd\n"
+                              "trigger --action=change --subsystem-match=usb --attr-match=idVendor=12ef\n");
+    EXPECT_TRUE(Out.contains("abcd, 12ef")) << Out.toStdString();
+}
+
+TEST_F(SetupAccessTest, ReplacesTheRuleAfterAnEditOfTheSettings)
+{
+    ASSERT_EQ(Run(), 0);
+    Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=beef\n");
+    ASSERT_EQ(Run(), 0);
+
+    EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0xBEEF});
+    // udev reads every file there; nothing but the rule may stay behind.
+    const auto entries = std::distance(std::filesystem::directory_iterator(Folder.Path("rules.d")),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SetupAccessTest, WithoutRootSaysWhatItWouldDoAndTouchesNothing)
+{
+    Setup.Root = false;
+    EXPECT_EQ(Run(), 2);
+
+    EXPECT_FALSE(RuleWritten());
+    EXPECT_EQ(UdevadmCalls(), "");
+    EXPECT_TRUE(Out.contains(QString::fromStdString(AccessRuleText({0xABCD, 0x12EF})))) << Out.toStdString();
+    EXPECT_TRUE(Err.contains("sudo skorvalin-cli setup-access")) << Err.toStdString();
+}
+
+TEST_F(SetupAccessTest, WithoutVendorIdsRefusesWithTheDoctorsAdvice)
+{
+    Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
+    EXPECT_EQ(Run(), 1);
+
+    EXPECT_FALSE(RuleWritten());
+    EXPECT_TRUE(Err.contains("set the maker's vendor IDs as VendorIDs in the [USB] section")) << Err.toStdString();
+}
+
+// Only IDs parsed as four hexadecimal digits reach the rule; anything else in
+// the value, udev syntax included, is ignored and named.
+TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
+{
+    Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\", RUN+=\"/bin/sh -c id\", 12ef, abcd\", MODE=\"0666\n");
+    ASSERT_EQ(Run(), 0);
+
+    EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0x12EF});
+    EXPECT_EQ(Rule().find("RUN"), std::string::npos) << Rule();
+    EXPECT_EQ(Rule().find("MODE"), std::string::npos) << Rule();
+    EXPECT_TRUE(Err.contains("ignored VendorIDs=abcd\"")) << Err.toStdString();
+}
+
+TEST_F(SetupAccessTest, WithoutUdevRunningWritesTheRuleAndRunsNothing)
+{
+    Setup.Udevadm.clear();
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_TRUE(RuleWritten());
+    EXPECT_EQ(UdevadmCalls(), "");
+    EXPECT_TRUE(Out.contains("udev does not run here")) << Out.toStdString();
+}
+
+TEST_F(SetupAccessTest, WithoutUdevInstalledWritesNothing)
+{
+    std::filesystem::remove(Folder.Path("rules.d"));
+    EXPECT_EQ(Run(), 1);
+
+    EXPECT_FALSE(RuleWritten());
+    EXPECT_TRUE(Err.contains("udev is not installed")) << Err.toStdString();
+}
+
+TEST_F(SetupAccessTest, ReportsAFailedUdevadm)
+{
+    Folder.Write("udevadm.fails", "");
+    EXPECT_EQ(Run(), 1);
+
+    EXPECT_TRUE(RuleWritten());
+    EXPECT_TRUE(Err.contains("udevadm control --reload failed: broken")) << Err.toStdString();
+}
+
+struct RuleCase {
+    const char* What;
+    const char* Rules;
+    std::vector<std::uint16_t> Granted;
+};
+
+class GrantedIds : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(GrantedIds, AreTheVendorIdsOfUaccessLines)
+{
+    EXPECT_EQ(GrantedVendorIds(GetParam().Rules), GetParam().Granted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, GrantedIds, ::testing::Values(
+    RuleCase{"empty file", "", {}},
+    RuleCase{"comment", "# ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n", {}},
+    RuleCase{"without uaccess", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n", {}},
+    RuleCase{"placeholder", "ATTR{idVendor}==\"xxxx\", TAG+=\"uaccess\"\n", {}},
+    RuleCase{"five digits", "ATTR{idVendor}==\"abcde\", TAG+=\"uaccess\"\n", {}},
+    RuleCase{"indented, no final newline", "  ATTR{idVendor}==\"ABCD\", TAG+=\"uaccess\"", {0xABCD}},
+    RuleCase{"two lines", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n\nATTR{idVendor}==\"0001\", TAG+=\"uaccess\"\n",
+             {0xABCD, 0x0001}}), CaseName());
+
+TEST(AccessRule, RoundTrips)
+{
+    const std::vector<std::uint16_t> ids{0x0001, 0xABCD, 0xFFFF};
+    EXPECT_EQ(GrantedVendorIds(AccessRuleText(ids)), ids);
+}
+
+}  // namespace
