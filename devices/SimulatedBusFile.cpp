@@ -94,7 +94,13 @@ std::string LineBreakAt(std::string_view text, std::size_t pos)
     return "\n";
 }
 
-QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+// A mark at the start of a piece of text is a character of it, as everywhere
+// inside the file: QString::fromUtf8 would drop it and shift every position after it.
+QString FromUtf8(std::string_view text)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(text.data(), qsizetype(text.size())));
+}
 
 // The reader turns each UTF-16 code unit of a UTF-16LE file into text on its
 // own (a lone surrogate too, as one replacement character), so a position in

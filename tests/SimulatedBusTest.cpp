@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteBack, ::testing::Values(
                  + Utf16("\r\nSpeedMode=0\r\nProductID=1\r\n") + "\x41",
              test::Utf16LeFile(";") + kLoneHigh + Utf16("\r\n[Device 2]\r\nNote=\xF0\x9F\x98\x80") + kLoneLow
                  + Utf16("\r\nSpeedMode=0x80\r\nProductID=1\r\n") + "\x41"},
+    SaveCase{"UTF-16LE text opening with a second mark, which is text",
+             test::Utf16LeFile("\xEF\xBB\xBF; note\r\n[Device 2]\r\nProductID=1\r\nSpeedMode=0\r\n"),
+             test::Utf16LeFile("\xEF\xBB\xBF; note\r\n[Device 2]\r\nProductID=1\r\nSpeedMode=0x80\r\n")},
     SaveCase{"UTF-16LE key inserted between untouched bytes",
              test::Utf16LeFile("[Device 2]") + kLoneLow + Utf16("\nProductID=1") + std::string(1, '\0'),
              test::Utf16LeFile("[Device 2]") + kLoneLow + Utf16("\nSpeedMode=0x80\nProductID=1") + std::string(1, '\0')}),

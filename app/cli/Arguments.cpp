@@ -273,8 +273,9 @@ QString HelpText()
         "should name a device by its serial number, SN, as 16 hexadecimal digits,\n"
         "with or without the list's spaces. --json prints JSON: one document, or for\n"
         "watch one object per line.\n\n"
-        "Exit status: 0 success, 1 a device failed or could not be reached, or the\n"
-        "output could not be written, 2 bad arguments (no device is touched).\n");
+        "Exit status: 0 success, 1 a device failed or could not be reached, a doctor\n"
+        "check failed, or the output could not be written, 2 bad arguments (no device\n"
+        "is touched) or setup-access without root.\n");
     return text;
 }
 
