@@ -49,6 +49,16 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
     return ParseNumber(number, kLargest).value_or(kLargest);
 }
 
+// "[Device 2]", built by appending: GCC 12's optimiser takes a literal on the
+// left of std::string's operator+ for an overlapping copy and warns of it.
+std::string SectionLabel(std::string_view name)
+{
+    std::string label = "[";
+    label += name;
+    label += ']';
+    return label;
+}
+
 // Reads one device section; on a bad value, says which key in `problem`.
 std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)
 {
@@ -61,7 +71,7 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
             return std::nullopt;
         auto parsed = ParseNumber(found->Value, max);
         if (!parsed && valid) {
-            problem = "[" + std::string(section.Name) + "] " + std::string(key) + "=" + std::string(found->Value);
+            problem = SectionLabel(section.Name) + " " + std::string(key) + "=" + std::string(found->Value);
             valid = false;
         }
         return parsed;
@@ -79,7 +89,7 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
     device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
     device.IgnoreWrite = number("IgnoreWrite", 1).value_or(0) != 0;
     if (valid && !hasProductId) {
-        problem = "[" + std::string(section.Name) + "] has no ProductID";
+        problem = SectionLabel(section.Name) + " has no ProductID";
         valid = false;
     }
     return valid ? std::optional(device) : std::nullopt;
@@ -172,7 +182,7 @@ DeviceFileContents ReadDeviceFile(std::string bytes)
         const auto number = DeviceNumberOf(all[i].Name);
         if (!number)
             continue;
-        const std::string header = "[" + std::string(all[i].Name) + "]";
+        const std::string header = SectionLabel(all[i].Name);
         if (*number >= kMaxDevices) {
             ignore(header + ", whose index is above " + std::to_string(kMaxDevices - 1));
             continue;

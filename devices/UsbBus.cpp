@@ -114,7 +114,14 @@ UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnos
         if (timeout)
             ignored += "; TimeoutMs takes 1 to " + std::to_string(kMaxTimeoutMs) + " milliseconds, so "
                        + std::to_string(Settings.TimeoutMs) + " is used";
-        Report(DiagnosticCause::SettingsValuesIgnored, "\"" + SettingsFile.string() + "\": ignored " + ignored + ".");
+        // Appended, not added: GCC 12 takes a literal on the left of
+        // std::string's operator+ here for an overlapping copy and warns.
+        std::string text = "\"";
+        text += SettingsFile.string();
+        text += "\": ignored ";
+        text += ignored;
+        text += '.';
+        Report(DiagnosticCause::SettingsValuesIgnored, std::move(text));
     }
     if (Settings.VendorIds.empty()) {
         // Without the maker's IDs no device can be told apart from the
