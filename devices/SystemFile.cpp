@@ -3,6 +3,7 @@
 #include "SystemErrorText.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
     if (std::uint64_t(info.st_size) > maxSize)
         return kFileTooLarge;
     bytes.reserve(std::size_t(info.st_size));
+    AdviseHugePages(bytes.data(), bytes.capacity());
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -120,6 +122,16 @@ int ReplaceFile(const std::filesystem::path& target, const struct stat& original
 }
 
 }  // namespace
+
+void AdviseHugePages(const void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    // Only advice: where the system declines, the memory works as before.
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
 {
