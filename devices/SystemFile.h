@@ -25,18 +25,8 @@ inline constexpr int kNotARegularFile = EINVAL;
 inline constexpr int kFileTooLarge = EFBIG;
 
 // The whole file, when it is a regular file of at most maxSize bytes.
-// A large file is read into huge pages where the system offers them (see AdviseHugePages).
+// A large file is read into huge pages where the system offers them.
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
-
-// Asks the system to back the whole huge pages (2 MiB) inside a block of
-// memory about to be filled with them, where it offers that (transparent huge
-// pages in "madvise" mode). Filling fresh memory page by page costs a fault
-// for every 4 KiB, and on a virtual machine each fault costs microseconds, so
-// a large file read at start-up spent more time in faults than in reading;
-// a huge page takes one fault. Only pages wholly inside the block are
-// affected, so the advice never makes memory resident beyond it. Without
-// huge pages, or for a block that holds no whole one, it does nothing.
-void AdviseHugePages(const void* data, std::size_t size);
 
 // Why ReadSystemFile or EditSystemFile failed, in words for people: the two
 // refusals above in this program's words, anything else in the system's.
