@@ -28,6 +28,10 @@ std::uint64_t AsciiCaseHash(std::string_view name)
 
 constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 
+// Below the size of a section with a name and a key or two: a catalogue's
+// sections take about 95 bytes each.
+constexpr std::size_t kGuessedSectionBytes = 32;
+
 // The profile service trims these and nothing else; a no-break space stays.
 constexpr std::string_view kProfileBlanks = " \t\v\f\x1a";
 
@@ -142,6 +146,11 @@ void IniFile::Index()
     const std::string_view text(*FileText);
     if (text.size() >= kEmptySlot)
         return;  // beyond what the index's offsets hold
+    // Reserved once at a guess that fits common files, so that a large file's
+    // index is not copied again and again while it grows: each copy would
+    // fill fresh memory, which costs more here than the scan. Reserved memory
+    // that is never written is never made resident.
+    AllSections.reserve(text.size() / kGuessedSectionBytes);
     IniSection* open = nullptr;  // null before the first section and in unnamed ones
     LineScanner lines(text, 0, text.size());
     while (auto line = lines.Next()) {

@@ -3,6 +3,7 @@
 #include "SystemErrorText.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,24 @@ int WriteAll(int fd, std::string_view bytes)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Asks the system to back the whole huge pages (2 MiB) inside a block of
+// memory about to be filled, where the system offers that (transparent huge
+// pages in "madvise" mode). Filling fresh memory page by page costs a fault
+// for every 4 KiB, and on a virtual machine each fault costs microseconds, so
+// a large file read at start-up spent more time in faults than in reading;
+// a huge page takes one fault. Only pages wholly inside the block are
+// affected, so the advice never makes memory resident beyond it. Without
+// huge pages, or for a block that holds no whole one, it does nothing.
+void AdviseHugePages(const void* data, std::size_t size)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+    // Only advice: where the system declines, the memory works as before.
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Stops at the limit even when the file grows while it is read.
 int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
 {
@@ -65,6 +84,7 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
     if (std::uint64_t(info.st_size) > maxSize)
         return kFileTooLarge;
     bytes.reserve(std::size_t(info.st_size));
+    AdviseHugePages(bytes.data(), bytes.capacity());
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -25,6 +25,7 @@ inline constexpr int kNotARegularFile = EINVAL;
 inline constexpr int kFileTooLarge = EFBIG;
 
 // The whole file, when it is a regular file of at most maxSize bytes.
+// A large file is read into huge pages where the system offers them.
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
 // Why ReadSystemFile or EditSystemFile failed, in words for people: the two
