@@ -49,7 +49,7 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
     PresentAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TAVIR SN strovin Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/skorvalin/skorvalin.png")));
+    setWindowIcon(ProgramIcon());
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Button));
     setPalette(background);

@@ -1,10 +1,23 @@
 #include "SkorvalinApplication.h"
 
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
+
+QIcon ProgramIcon()
+{
+    if (const QIcon shared = QGuiApplication::windowIcon(); !shared.isNull())
+        return shared;
+    // Read as PNG and nothing else: left to detect the format, the reader loads
+    // every image-format plugin to ask each whether the file is its own.
+    QImageReader reader(QStringLiteral(":/skorvalin/skorvalin.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
 
 SkorvalinApplication::SkorvalinApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setWindowIcon(QIcon(QStringLiteral(":/skorvalin/skorvalin.png")));
+    setWindowIcon(ProgramIcon());
     // Lets desktops match the window to its menu entry and icon.
     setDesktopFileName(QStringLiteral("org.skorvalin.Skorvalin"));
 }

@@ -6,6 +6,9 @@
 
 #include <exception>
 
+// The program's icon: the application's once it has one, so that it is read only once.
+QIcon ProgramIcon();
+
 // The application object. An exception that escapes an event handler is shown
 // in an error box, and the program carries on with the next event.
 class SkorvalinApplication : public QApplication {
