@@ -27,4 +27,5 @@ export TVRDEV_SIMULATE="$work/devices.ini"
 hyperfine --shell=none --warmup 5 --runs "$runs" \
     --command-name "bare window" "$work/bare_window" \
     --command-name "bare window with a line of text" "$work/bare_window text" \
+    --command-name "bare window with a list and a button" "$work/bare_window list" \
     --command-name "Skorvalin start-up" "$work/startup_probe"
