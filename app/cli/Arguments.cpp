@@ -26,7 +26,7 @@ struct Words {
 using Interpreter = std::optional<QString> (*)(const Words& words, Invocation& invocation);
 
 // One row per command: adding a command is adding a row.
-struct CommandSpec {
+struct CommandRow {
     const char* Name;
     CommandName Command;
     const char* Usage;        // after the program's name
@@ -141,9 +141,9 @@ std::optional<QString> InterpretNoDevice(const Words& words, Invocation&)
     return std::nullopt;
 }
 
-const std::vector<CommandSpec>& Commands()
+const std::vector<CommandRow>& Commands()
 {
-    static const std::vector<CommandSpec> commands{
+    static const std::vector<CommandRow> commands{
         {"list", CommandName::List, "list [--json] [--speed]",
          "print the device list, one line per device, as the window shows it;\n"
          "--speed reads each device's speed mode too",
@@ -177,7 +177,7 @@ bool Contains(const std::vector<const char*>& names, const QString& name)
     return std::any_of(names.begin(), names.end(), [&](const char* each) { return name == QLatin1String(each); });
 }
 
-std::variant<Words, QString> SortWords(const CommandSpec& spec, const QStringList& arguments)
+std::variant<Words, QString> SortWords(const CommandRow& row, const QStringList& arguments)
 {
     Words words;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -190,9 +190,9 @@ std::variant<Words, QString> SortWords(const CommandSpec& spec, const QStringLis
         const QString name = equals < 0 ? argument : argument.left(equals);
         if (words.Flags.contains(name) || words.Values.contains(name))
             return QStringLiteral("%1 is given twice").arg(name);
-        if (Contains(spec.Flags, name) && equals < 0) {
+        if (Contains(row.Flags, name) && equals < 0) {
             words.Flags.insert(name);
-        } else if (Contains(spec.Valued, name)) {
+        } else if (Contains(row.Valued, name)) {
             if (equals >= 0)
                 words.Values[name] = argument.mid(equals + 1);
             else if (i + 1 < arguments.size())
@@ -200,7 +200,7 @@ std::variant<Words, QString> SortWords(const CommandSpec& spec, const QStringLis
             else
                 return QStringLiteral("%1 needs a value").arg(name);
         } else {
-            return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(spec.Name), argument);
+            return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(row.Name), argument);
         }
     }
     return words;
@@ -229,20 +229,20 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     if (arguments.isEmpty())
         return UsageError{QStringLiteral("no command given")};
     const auto& commands = Commands();
-    const auto spec = std::find_if(commands.begin(), commands.end(),
-                                   [&](const CommandSpec& each) { return arguments.first() == QLatin1String(each.Name); });
-    if (spec == commands.end() && arguments.first().startsWith(u'-'))
+    const auto row = std::find_if(commands.begin(), commands.end(),
+                                   [&](const CommandRow& each) { return arguments.first() == QLatin1String(each.Name); });
+    if (row == commands.end() && arguments.first().startsWith(u'-'))
         return UsageError{QStringLiteral("unknown option '%1'; the command comes first").arg(arguments.first())};
-    if (spec == commands.end())
+    if (row == commands.end())
         return UsageError{QStringLiteral("unknown command '%1'").arg(arguments.first())};
-    const auto sorted = SortWords(*spec, arguments.mid(1));
+    const auto sorted = SortWords(*row, arguments.mid(1));
     if (const auto* reason = std::get_if<QString>(&sorted))
         return UsageError{*reason};
     const Words& words = std::get<Words>(sorted);
     Invocation invocation;
-    invocation.Command = spec->Command;
+    invocation.Command = row->Command;
     invocation.Json = words.Has("--json");
-    if (auto reason = spec->Interpret(words, invocation))
+    if (auto reason = row->Interpret(words, invocation))
         return UsageError{*reason};
     return invocation;
 }
@@ -250,9 +250,9 @@ ParsedArguments ParseArguments(const QStringList& arguments)
 QString UsageText()
 {
     QString text;
-    for (const CommandSpec& spec : Commands())
+    for (const CommandRow& row : Commands())
         text += (text.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       "))
-                + QStringLiteral("skorvalin-cli %1\n").arg(QLatin1String(spec.Usage));
+                + QStringLiteral("skorvalin-cli %1\n").arg(QLatin1String(row.Usage));
     return text;
 }
 
@@ -261,9 +261,9 @@ QString HelpText()
     QString text = UsageText()
                    + QStringLiteral("       skorvalin-cli --help | --version\n\n"
                                     "Lists the maker's devices and reads or sets their speed mode.\n\n");
-    for (const CommandSpec& spec : Commands()) {
-        text += QStringLiteral("  %1\n").arg(QLatin1String(spec.Usage));
-        for (const QString& line : QString::fromLatin1(spec.Description).split(u'\n'))
+    for (const CommandRow& row : Commands()) {
+        text += QStringLiteral("  %1\n").arg(QLatin1String(row.Usage));
+        for (const QString& line : QString::fromLatin1(row.Description).split(u'\n'))
             text += QStringLiteral("      %1\n").arg(line);
     }
     text += QStringLiteral(
