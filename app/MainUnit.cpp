@@ -2,7 +2,6 @@
 
 #include "AnchorLayout.h"
 #include "DeviceListBox.h"
-#include "FileReadError.h"
 #include "ListBox.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
@@ -42,6 +41,12 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
 }  // namespace
 
 TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
+                     QWidget* parent)
+    : TMainForm(library, CatalogueReadAhead(std::move(catalogue)), diagnostics, parent)
+{
+}
+
+TMainForm::TMainForm(DeviceLibrary& library, CatalogueReadAhead catalogue, DeviceDiagnostics* diagnostics,
                      QWidget* parent)
     : QWidget(parent), Library(library), Catalogue(std::move(catalogue)),
       Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
@@ -147,9 +152,10 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadKnownPIDs()
 {
-    Globals.KnownPIDs = skorvalin::LoadKnownPIDs(Catalogue);
-    // The reader takes such a file for an empty one, and every product would be unknown without a word.
-    CatalogueError = ExistingFileReadError(Catalogue);
+    LoadedCatalogue loaded = Catalogue.Take();
+    Globals.KnownPIDs = std::move(loaded.Products);
+    // Every product would otherwise be unknown without a word.
+    CatalogueError = loaded.ReadError;
 }
 
 void TMainForm::DetectDevices()
@@ -172,7 +178,8 @@ void TMainForm::ShowWhyListed()
     if (CatalogueError)
         notes << QStringLiteral("The product catalogue \"%1\" cannot be read: %2. Every product shows as "
                                 "\"Unknown PID\" until it can be read and the program is started again.")
-                     .arg(QString::fromStdString(Catalogue.string()), SystemErrorText(StatusCode(CatalogueError)));
+                     .arg(QString::fromStdString(Catalogue.Path().string()),
+                          QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)));
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
     UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));

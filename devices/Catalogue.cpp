@@ -92,10 +92,25 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file)
     return known;
 }
 
+LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
+{
+    std::string bytes;
+    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, bytes))
+        return {{}, error == ENOENT ? 0 : error};
+    return {ReadKnownPIDs(IniFile::Parse(std::move(bytes)))};
+}
+
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
 {
-    return ReadKnownPIDs(IniFile::Load(catalogue));
+    return LoadCatalogue(catalogue).Products;
 }
+
+CatalogueReadAhead::CatalogueReadAhead(std::filesystem::path catalogue)
+    : File(std::move(catalogue)), Reading(std::async(std::launch::async, LoadCatalogue, File))
+{
+}
+
+LoadedCatalogue CatalogueReadAhead::Take() { return Reading.get(); }
 
 std::filesystem::path CataloguePath() { return ExecutableDirectory() / kCatalogueFileName; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IniReader.h"
+#include "SystemFile.h"
 
 #include <QExplicitlySharedDataPointer>
 #include <QSharedData>
@@ -8,12 +9,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <string_view>
 #include <vector>
 
 namespace skorvalin {
 
 inline constexpr char kCatalogueFileName[] = "Skorvalin PID.ini";
+// Far above any real file: a catalogue of 100,000 products is about 10 MB.
+// The limit only keeps a device such as /dev/zero from taking all memory.
+inline constexpr std::uint64_t kMaxCatalogueFileSize = 256 * kMebibyte;
 
 // A read catalogue file, shared by the products read from it.
 class CatalogueSource : public QSharedData {
@@ -36,10 +41,32 @@ struct TKnownPIDData {
     bool DefaultFirmware() const;   // true exactly when FirmDef was given
 };
 
-// The accepted product sections, in file order. A missing or unreadable file
-// gives an empty catalogue; a bad section is skipped without a message.
-std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);
+struct LoadedCatalogue {
+    std::vector<TKnownPIDData> Products;
+    int ReadError = 0;  // the errno of a file that is there but cannot be read; no products then
+};
+
+// The accepted product sections, in file order. A missing file gives an
+// empty catalogue; so does an unreadable one, which also sets ReadError (a
+// special file or one above kMaxCatalogueFileSize is refused as SystemFile
+// says). A bad section is skipped without a message.
+LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue);
+std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
 std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file);
+
+// A catalogue read on a thread of its own from the moment this is made, so
+// that a program can build its window meanwhile.
+class CatalogueReadAhead {
+public:
+    explicit CatalogueReadAhead(std::filesystem::path catalogue);
+
+    const std::filesystem::path& Path() const { return File; }
+    LoadedCatalogue Take();  // waits for the read; once only
+
+private:
+    std::filesystem::path File;
+    std::future<LoadedCatalogue> Reading;
+};
 
 // The catalogue beside the running executable.
 std::filesystem::path CataloguePath();

@@ -1,6 +1,5 @@
 #include "IniReader.h"
 
-#include "SystemFile.h"
 #include "Text.h"
 
 #include <QByteArray>
@@ -106,17 +105,6 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
            && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
-IniFile IniFile::Load(const std::filesystem::path& path)
-{
-    // Far above any real file: a catalogue of 100,000 products is about 10 MB.
-    // The limit only keeps a device such as /dev/zero from taking all memory.
-    constexpr std::uint64_t kMaxSize = 256 * kMebibyte;
-    std::string bytes;
-    // An unreadable file, a special file and one above the limit all read as an empty one.
-    ReadSystemFile(path, kMaxSize, bytes);
-    return Parse(std::move(bytes));
 }
 
 IniFile IniFile::Parse(std::string bytes)

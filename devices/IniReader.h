@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,7 +38,6 @@ struct IniKey {
 class IniFile {
 public:
     static IniFile Parse(std::string bytes);
-    static IniFile Load(const std::filesystem::path& path);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 

@@ -85,10 +85,12 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Catalogue, ::testing::Values(
                   skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "\x00\xDC"s, "1234:a\xEF\xBF\xBD::optional"}),
     skorvalin::test::CaseName());
 
-TEST(CatalogueFile, MissingFileGivesEmptyCatalogue)
+TEST(CatalogueFile, MissingFileGivesEmptyCatalogueAndNoError)
 {
     skorvalin::test::TestFolder folder;
-    EXPECT_TRUE(skorvalin::LoadKnownPIDs(folder.Path(skorvalin::kCatalogueFileName)).empty());
+    const skorvalin::LoadedCatalogue catalogue = skorvalin::LoadCatalogue(folder.Path(skorvalin::kCatalogueFileName));
+    EXPECT_TRUE(catalogue.Products.empty());
+    EXPECT_EQ(catalogue.ReadError, 0);
 }
 
 TEST(CatalogueFile, ReadsUtf16LeCatalogue)

@@ -78,7 +78,9 @@ protected:
 TEST_P(SpecialFiles, AreRefusedByEveryReader)
 {
     const std::filesystem::path path = GetParam().Make(Folder);
-    EXPECT_TRUE(LoadKnownPIDs(path).empty());
+    const LoadedCatalogue catalogue = LoadCatalogue(path);
+    EXPECT_TRUE(catalogue.Products.empty());
+    EXPECT_EQ(catalogue.ReadError, kNotARegularFile);
 
     test::DiagnosticLog said;
     SimulatedBus bus(path, said.Sink());
@@ -127,8 +129,10 @@ TEST(LargeFile, AboveItsLimitTheDeviceFileIsRefusedWithTheLimitNamed)
 TEST(LargeFile, AboveItsLimitTheCatalogueIsRefused)
 {
     test::TestFolder folder;
-    constexpr std::uint64_t kCatalogueLimit = 256 * kMebibyte;
-    EXPECT_TRUE(LoadKnownPIDs(SectionAfter(folder, kCatalogueLimit + 1, "[ABCD]\nNom=Hidden\n")).empty());
+    const LoadedCatalogue catalogue =
+        LoadCatalogue(SectionAfter(folder, kMaxCatalogueFileSize + 1, "[ABCD]\nNom=Hidden\n"));
+    EXPECT_TRUE(catalogue.Products.empty());
+    EXPECT_EQ(catalogue.ReadError, kFileTooLarge);
 }
 
 }  // namespace

@@ -125,12 +125,6 @@ TEST(IniFile, HasNoSizeLimits)
     EXPECT_EQ(ValueOf(file, "last", "k"), longValue);
 }
 
-TEST(IniFile, MissingFileHasNoSections)
-{
-    skorvalin::test::TestFolder folder;
-    EXPECT_TRUE(IniFile::Load(folder.Path("absent.ini")).Sections().empty());
-}
-
 TEST(IniFile, ValueSpanCoversTheValueAsWritten)
 {
     const std::string text = "[s]\n k = \"quoted\" \n";

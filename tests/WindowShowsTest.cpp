@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace skorvalin;
 using skorvalin::test::WindowFixture;
 
@@ -185,15 +187,30 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
                                                   "Speed mode: not read yet");
 }
 
-TEST_F(WindowShows, ACatalogueThatCannotBeReadIsSaidInTheListsTooltip)
+struct UnreadableCatalogue {
+    const char* What;
+    void (*Make)(const std::filesystem::path& path);
+};
+
+class UnreadableCatalogues : public WindowShows, public ::testing::WithParamInterface<UnreadableCatalogue> {};
+
+// A FIFO without a writer would block a reader that opens it: the window must
+// open all the same and say why no product has its name.
+TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
 {
-    std::filesystem::create_directory(Folder.Path("Skorvalin PID.ini"));
+    GetParam().Make(Folder.Path("Skorvalin PID.ini"));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
     EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
-    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: Is a directory.")
+    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: Not a regular file.")
                              .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()));
     EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said));
     EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).startsWith(said));
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::Values(
+    UnreadableCatalogue{"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+    UnreadableCatalogue{"FIFO without a writer", [](const std::filesystem::path& path) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }}), skorvalin::test::CaseName());
 
 }  // namespace
