@@ -29,9 +29,6 @@ private:
     std::vector<Diagnostic> Said;
 };
 
-// Why the device list is empty and what to do about it, for a person.
-QString EmptyListMessage(const std::vector<Diagnostic>& diagnostics);
-
 // Everything said, one sentence a line.
 QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
 

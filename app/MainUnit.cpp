@@ -3,9 +3,11 @@
 #include "AnchorLayout.h"
 #include "DeviceListBox.h"
 #include "ListBox.h"
+#include "NoDevicesAdvice.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
 #include "SpeedMode.h"
+#include "UsbSettings.h"
 #include "WindowRole.h"
 
 #include <QAbstractEventDispatcher>
@@ -183,7 +185,9 @@ void TMainForm::ShowWhyListed()
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
     UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));
-    UnloadedList->SetPlaceholder(EmptyListMessage(Diagnostics.Current()));
+    const NoDevicesAdvice advice =
+        AdviseOnNoDevices(Diagnostics.Current(), QString::fromLatin1(kUsbSettingsFileName), Retry::Redetect);
+    UnloadedList->SetPlaceholder(advice.Why + QLatin1Char('\n') + advice.Remedy);
 }
 
 void TMainForm::ReloadButtonClick()

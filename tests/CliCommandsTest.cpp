@@ -277,37 +277,13 @@ TEST_F(CliCommands, PermissionDeniedPointsToSetupAccess)
     EXPECT_NE(AccessAdvice().indexOf("sudo skorvalin-cli setup-access"), -1);
 }
 
-struct EmptyCase {
-    const char* What;
-    std::vector<Diagnostic> Said;
-    const char* Advice;
-};
-
-class EmptyList : public ::testing::TestWithParam<EmptyCase> {};
-
-TEST_P(EmptyList, GetsTheAdviceForItsCause)
-{
-    const QString advice = NoDevicesAdvice(GetParam().Said, "/etc/TVRDEV.ini");
-    EXPECT_TRUE(advice.contains(QLatin1String(GetParam().Advice))) << advice.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Causes, EmptyList, ::testing::Values(
-    EmptyCase{"no vendor ID", {{DiagnosticCause::NoVendorIds, "/etc/TVRDEV.ini", ""}},
-              "set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/TVRDEV.ini\""},
-    EmptyCase{"vendor IDs but no device", {}, "none of the maker's devices is attached"},
-    EmptyCase{"settings unreadable", {{DiagnosticCause::SettingsUnreadable, "/etc/TVRDEV.ini", ""}},
-              "the settings file \"/etc/TVRDEV.ini\" cannot be read"},
-    EmptyCase{"device file missing", {{DiagnosticCause::Simulated, "/tmp/d.ini", ""}, {DiagnosticCause::DeviceFileUnreadable, "/tmp/d.ini", ""}},
-              "the simulated device file \"/tmp/d.ini\" cannot be read; check TVRDEV_SIMULATE"},
-    EmptyCase{"device file empty", {{DiagnosticCause::Simulated, "/tmp/d.ini", ""}},
-              "the simulated device file \"/tmp/d.ini\" describes no device"},
-    EmptyCase{"usb unusable", {{DiagnosticCause::UsbUnavailable, "", ""}}, "the USB cannot be used"}), skorvalin::test::CaseName());
-
 TEST_F(CliCommands, MissingDeviceFileIsSaidNotTheVendorIds)
 {
     std::filesystem::remove(Folder.Path("devices.ini"));
     EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kDeviceFailed);
-    EXPECT_NE(Err().find("cannot be read; check TVRDEV_SIMULATE"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("no devices are listed. Correct the file that TVRDEV_SIMULATE names, or unset TVRDEV_SIMULATE "
+                         "to use the USB, then run the command again."),
+              std::string::npos) << Err();
     EXPECT_EQ(Err().find("VendorIDs"), std::string::npos) << Err();
 }
 

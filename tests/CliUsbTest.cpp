@@ -82,8 +82,9 @@ TEST_F(CliOverUsb, EmptyListWithVendorIdsSetSaysNoDeviceIsAttached)
         return Commands(bus, {}, diagnostics, out, err).List(false, false);
     });
     EXPECT_EQ(status, kSucceeded);
-    EXPECT_TRUE(ErrText.contains("none of the maker's devices is attached")) << ErrText.toStdString();
-    EXPECT_FALSE(ErrText.contains("set the maker's vendor IDs")) << ErrText.toStdString();
+    EXPECT_TRUE(ErrText.contains("no devices are listed. No device with the vendor IDs set in ")) << ErrText.toStdString();
+    EXPECT_TRUE(ErrText.contains(" is attached. Plug one in, then run the command again.")) << ErrText.toStdString();
+    EXPECT_FALSE(ErrText.contains("VendorIDs in the [USB] section")) << ErrText.toStdString();
 }
 
 // The device leaves the bus as its write is sent.

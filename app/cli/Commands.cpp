@@ -2,6 +2,7 @@
 
 #include "ActivityLog.h"
 #include "Json.h"
+#include "NoDevicesAdvice.h"
 #include "Setting.h"
 #include "SpeedMode.h"
 #include "UsbSettings.h"
@@ -185,8 +186,11 @@ void Commands::ReportFailure(const ListedDevice& device, const QString& failure,
 
 void Commands::ReportNoDevices()
 {
-    Err << "skorvalin-cli: "
-        << NoDevicesAdvice(Diagnostics.Said(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string())) << '\n';
+    const NoDevicesAdvice advice = AdviseOnNoDevices(
+        Diagnostics.Said(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string()), Retry::RunAgain);
+    // What the library said was printed as it was said.
+    Err << "skorvalin-cli: no devices are listed. " << (advice.CauseIsSaid ? QString() : advice.Why + u' ')
+        << advice.Remedy << '\n';
 }
 
 }  // namespace skorvalin::cli

@@ -24,8 +24,4 @@ private:
     std::vector<Diagnostic> Kept;
 };
 
-// What to do about an empty device list, after what the library said while
-// it listed nothing. `settingsFile` is the USB settings file to edit.
-QString NoDevicesAdvice(const std::vector<Diagnostic>& said, const QString& settingsFile);
-
 }  // namespace skorvalin::cli

@@ -1,0 +1,63 @@
+#include "NoDevicesAdvice.h"
+
+#include <algorithm>
+
+namespace skorvalin {
+
+namespace {
+
+const Diagnostic* Find(const std::vector<Diagnostic>& said, DiagnosticCause cause)
+{
+    const auto found = std::find_if(said.begin(), said.end(),
+                                    [cause](const Diagnostic& diagnostic) { return diagnostic.Cause == cause; });
+    return found == said.end() ? nullptr : &*found;
+}
+
+QString Quoted(const std::filesystem::path& file)
+{
+    return QLatin1Char('"') + QString::fromStdString(file.string()) + QLatin1Char('"');
+}
+
+QString TextOf(const Diagnostic& diagnostic) { return QString::fromStdString(diagnostic.Text); }
+
+enum class Takes { NextLook, NextStart };
+
+QString Then(Retry retry, Takes takes)
+{
+    if (retry == Retry::RunAgain)
+        return QStringLiteral(", then run the command again.");
+    return takes == Takes::NextStart ? QStringLiteral(", then start the program again.")
+                                     : QStringLiteral(", then press Redetect.");
+}
+
+}  // namespace
+
+NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry)
+{
+    if (const Diagnostic* unreadable = Find(said, DiagnosticCause::DeviceFileUnreadable))
+        return {TextOf(*unreadable),
+                QStringLiteral("Correct the file that TVRDEV_SIMULATE names")
+                    + (retry == Retry::RunAgain ? QStringLiteral(", or unset TVRDEV_SIMULATE to use the USB") : QString())
+                    + Then(retry, Takes::NextLook),
+                true};
+    if (const Diagnostic* simulated = Find(said, DiagnosticCause::Simulated))
+        return {QStringLiteral("The simulated device file %1 lists no device.").arg(Quoted(simulated->File)),
+                QStringLiteral("Add a [Device N] section to it") + Then(retry, Takes::NextLook)};
+    if (const Diagnostic* unreadable = Find(said, DiagnosticCause::SettingsUnreadable))
+        return {TextOf(*unreadable), QStringLiteral("Make it readable") + Then(retry, Takes::NextStart), true};
+    if (const Diagnostic* noIds = Find(said, DiagnosticCause::NoVendorIds)) {
+        const Diagnostic* ignored = Find(said, DiagnosticCause::SettingsValuesIgnored);
+        return {ignored ? QStringLiteral("No usable USB vendor ID is set: %1").arg(TextOf(*ignored))
+                        : QStringLiteral("No USB vendor ID is set, so no device is looked for."),
+                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1").arg(Quoted(noIds->File))
+                    + Then(retry, Takes::NextStart),
+                true};
+    }
+    if (const Diagnostic* unavailable = Find(said, DiagnosticCause::UsbUnavailable))
+        return {TextOf(*unavailable),
+                QStringLiteral("Check that this computer's USB works") + Then(retry, Takes::NextLook), true};
+    return {QStringLiteral("No device with the vendor IDs set in %1 is attached.").arg(settingsFile),
+            QStringLiteral("Plug one in") + Then(retry, Takes::NextLook)};
+}
+
+}  // namespace skorvalin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Diagnostics.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace skorvalin {
+
+// How a person tries again after a change: in the window with Redetect, at a
+// command line by running the command again. The window reads its settings
+// only when it starts, so a change to them needs a new start there.
+enum class Retry { Redetect, RunAgain };
+
+// Why no device is listed and what to do about it, from what the device
+// library said while it listed nothing: the first of these causes that it
+// said, in this order: a simulated device file that cannot be read or lists
+// no device, settings that cannot be read or set no usable vendor ID, a USB
+// that cannot be used; otherwise nothing with the vendor IDs set in
+// `settingsFile` is attached.
+struct NoDevicesAdvice {
+    QString Why;     // one sentence
+    QString Remedy;  // one sentence: the change to make, then how to try again
+    bool CauseIsSaid = false;  // the library's own sentences already say the cause
+};
+
+NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry);
+
+}  // namespace skorvalin
