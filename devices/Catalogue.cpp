@@ -105,8 +105,9 @@ std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
     return LoadCatalogue(catalogue).Products;
 }
 
+// Where no thread can be started, the read is left for Take() to do.
 CatalogueReadAhead::CatalogueReadAhead(std::filesystem::path catalogue)
-    : File(std::move(catalogue)), Reading(std::async(std::launch::async, LoadCatalogue, File))
+    : File(std::move(catalogue)), Reading(std::async(std::launch::async | std::launch::deferred, LoadCatalogue, File))
 {
 }
 
