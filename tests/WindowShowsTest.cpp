@@ -95,7 +95,7 @@ TEST_F(WindowShows, LogLinesNameTheirDeviceAndTimeAndAdviseOnARefusedAccess)
     EXPECT_EQ(Shown(List("LogList")->item(2)->toolTip()), LineDescription("LogList", 2));
 }
 
-TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongest)
+TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyFont)
 {
     const std::string longName(150, 'W');
     Open("[Device 0]\nProductID=0x1234\n[Device 1]\nProductID=0x2001\nSerialNumber=0xABCDEF\n[Device 2]\nProductID=0x1234\n",
@@ -109,6 +109,17 @@ TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongest)
     const QRect shown = list->visualItemRect(longest);
     EXPECT_GE(shown.width(), textWidth);
     EXPECT_LE(shown.right(), list->viewport()->width());
+
+    // Widths measured once are measured again in a larger font.
+    QFont larger = list->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    list->setFont(larger);
+    RunUntilIdle();
+    const int largerWidth = list->fontMetrics().horizontalAdvance(longest->text());
+    ASSERT_GT(largerWidth, textWidth);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    EXPECT_GE(list->visualItemRect(longest).width(), largerWidth);
+    EXPECT_LE(list->visualItemRect(longest).right(), list->viewport()->width());
 }
 
 // A device library opened on the spot, saying what it says to the window.
