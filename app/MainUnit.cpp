@@ -44,12 +44,6 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
 
 TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
                      QWidget* parent)
-    : TMainForm(library, CatalogueReadAhead(std::move(catalogue)), diagnostics, parent)
-{
-}
-
-TMainForm::TMainForm(DeviceLibrary& library, CatalogueReadAhead catalogue, DeviceDiagnostics* diagnostics,
-                     QWidget* parent)
     : QWidget(parent), Library(library), Catalogue(std::move(catalogue)),
       Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
 {

@@ -31,10 +31,6 @@ public:
     // knows nothing of why a list is empty beyond what it sees itself.
     explicit TMainForm(skorvalin::DeviceLibrary& library, std::filesystem::path catalogue,
                        skorvalin::DeviceDiagnostics* diagnostics = nullptr, QWidget* parent = nullptr);
-    // The same with the catalogue already being read, so that it costs the
-    // start-up nothing while the window is built.
-    explicit TMainForm(skorvalin::DeviceLibrary& library, skorvalin::CatalogueReadAhead catalogue,
-                       skorvalin::DeviceDiagnostics* diagnostics = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     const std::vector<skorvalin::TKnownPIDData>& KnownPIDs() const { return Globals.KnownPIDs; }
@@ -78,6 +74,7 @@ private:
     };
 
     skorvalin::DeviceLibrary& Library;
+    // Read while the window builds its controls and loads its font, which do not need it.
     skorvalin::CatalogueReadAhead Catalogue;
     skorvalin::DeviceDiagnostics OwnDiagnostics;
     skorvalin::DeviceDiagnostics& Diagnostics;

@@ -10,8 +10,6 @@ int main(int argc, char** argv)
 {
     // The program reads no command line, so not even Qt's own options are passed on.
     int applicationArgc = argc > 0 ? 1 : 0;
-    // Read while Qt starts and the window is built, which do not need it.
-    skorvalin::CatalogueReadAhead catalogue(skorvalin::CataloguePath());
     SkorvalinApplication application(applicationArgc, argv);
     SkorvalinApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));
     // The window shows what the library says; a terminal, if there is one, sees it too.
@@ -20,7 +18,7 @@ int main(int argc, char** argv)
         collect(diagnostic);
         std::cerr << "skorvalin: " << diagnostic.Text << '\n';
     });
-    TMainForm MainForm(*library, std::move(catalogue), &diagnostics);
+    TMainForm MainForm(*library, skorvalin::CataloguePath(), &diagnostics);
     MainForm.show();
     return application.exec();
 }

@@ -32,11 +32,10 @@ public:
 int main(int argc, char** argv)
 {
     int applicationArgc = argc > 0 ? 1 : 0;
-    CatalogueReadAhead catalogue(CataloguePath());
     SkorvalinApplication application(applicationArgc, argv);
     const auto library = OpenDeviceLibrary();
     QuitAtFirstRead probe(*library);
-    TMainForm MainForm(probe, std::move(catalogue));
+    TMainForm MainForm(probe, CataloguePath());
     MainForm.show();
     return application.exec();
 }
