@@ -13,11 +13,6 @@ const Diagnostic* Find(const std::vector<Diagnostic>& said, DiagnosticCause caus
     return found == said.end() ? nullptr : &*found;
 }
 
-QString Quoted(const std::filesystem::path& file)
-{
-    return QLatin1Char('"') + QString::fromStdString(file.string()) + QLatin1Char('"');
-}
-
 QString TextOf(const Diagnostic& diagnostic) { return QString::fromStdString(diagnostic.Text); }
 
 enum class Takes { NextLook, NextStart };
@@ -41,7 +36,7 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
                     + Then(retry, Takes::NextLook),
                 true};
     if (const Diagnostic* simulated = Find(said, DiagnosticCause::Simulated))
-        return {QStringLiteral("The simulated device file %1 lists no device.").arg(Quoted(simulated->File)),
+        return {QStringLiteral("The simulated device file %1 lists no device.").arg(QuotedPath(simulated->File)),
                 QStringLiteral("Add a [Device N] section to it") + Then(retry, Takes::NextLook)};
     if (const Diagnostic* unreadable = Find(said, DiagnosticCause::SettingsUnreadable))
         return {TextOf(*unreadable), QStringLiteral("Make it readable") + Then(retry, Takes::NextStart), true};
@@ -49,7 +44,7 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
         const Diagnostic* ignored = Find(said, DiagnosticCause::SettingsValuesIgnored);
         return {ignored ? QStringLiteral("No usable USB vendor ID is set: %1").arg(TextOf(*ignored))
                         : QStringLiteral("No USB vendor ID is set, so no device is looked for."),
-                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1").arg(Quoted(noIds->File))
+                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1").arg(QuotedPath(noIds->File))
                     + Then(retry, Takes::NextStart),
                 true};
     }
@@ -58,6 +53,11 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
                 QStringLiteral("Check that this computer's USB works") + Then(retry, Takes::NextLook), true};
     return {QStringLiteral("No device with the vendor IDs set in %1 is attached.").arg(settingsFile),
             QStringLiteral("Plug one in") + Then(retry, Takes::NextLook)};
+}
+
+QString QuotedPath(const std::filesystem::path& file)
+{
+    return QLatin1Char('"') + QString::fromStdString(file.string()) + QLatin1Char('"');
 }
 
 }  // namespace skorvalin

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <vector>
 
 namespace skorvalin {
@@ -26,5 +27,8 @@ struct NoDevicesAdvice {
 };
 
 NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry);
+
+// A file's path in double quotes, as the programs name files in messages.
+QString QuotedPath(const std::filesystem::path& file);
 
 }  // namespace skorvalin

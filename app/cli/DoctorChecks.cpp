@@ -263,8 +263,6 @@ DoctorPlaces InstalledPlaces()
 
 std::vector<CheckResult> RunChecks(const DoctorPlaces& places) { return Checks(places).Run(); }
 
-QString QuotedPath(const std::filesystem::path& file) { return '"' + QString::fromStdString(file.string()) + '"'; }
-
 QString VendorIdsAdvice(const std::filesystem::path& settingsFile)
 {
     return "set the maker's vendor IDs as VendorIDs in the [USB] section of " + QuotedPath(FileToEdit(settingsFile))

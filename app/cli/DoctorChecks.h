@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NoDevicesAdvice.h"
+
 #include <QString>
 
 #include <filesystem>
@@ -34,9 +36,6 @@ DoctorPlaces InstalledPlaces();
 // catalogue and each attached product in it, and whether devices are simulated.
 // A check that needs what an earlier one failed to give is skipped.
 std::vector<CheckResult> RunChecks(const DoctorPlaces& places);
-
-// A file's path in double quotes, as the programs name files in messages.
-QString QuotedPath(const std::filesystem::path& file);
 
 // What to do when no vendor ID is set in the settings file.
 QString VendorIdsAdvice(const std::filesystem::path& settingsFile);
