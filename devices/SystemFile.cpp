@@ -57,37 +57,31 @@ int WriteAll(int fd, std::string_view bytes)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Asks the system to back the whole huge pages (2 MiB) inside a block of
-// memory about to be filled, where the system offers that (transparent huge
-// pages in "madvise" mode). Filling fresh memory page by page costs a fault
-// for every 4 KiB, and on a virtual machine each fault costs microseconds, so
-// a large file read at start-up spent more time in faults than in reading;
-// a huge page takes one fault. Only pages wholly inside the block are
-// affected, so the advice never makes memory resident beyond it. Without
-// huge pages, or for a block that holds no whole one, it does nothing.
-void AdviseHugePages(const void* data, std::size_t size)
+// Gives `advice` for the pages of `unit` bytes that lie wholly inside a block
+// of memory, so that it never reaches memory beyond the block. Only advice:
+// where the system declines, the memory works as before.
+void AdviseWholePages(const void* data, std::size_t size, std::uintptr_t unit, int advice)
 {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
-    // Only advice: where the system declines, the memory works as before.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + unit - 1) & ~(unit - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(unit - 1);
     if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
 }
 
-// Makes the ordinary pages wholly inside a block about to be filled resident
-// in one call. Taken one fault at a time, they cost about twice as long on a
-// virtual machine (a 950 KB catalogue: 3.5 against 1.9 ms), and concurrent
-// faults slow the other threads' faults too. Nothing outside the block is
-// touched; where the system lacks the call (before Linux 5.14) the pages are
-// faulted in as they are filled, as before.
-void PopulatePages(const void* data, std::size_t size)
+// Prepares a block of memory about to be filled with a file. Filling fresh
+// memory page by page costs a fault for every 4 KiB, and on a virtual machine
+// each fault costs microseconds, so a large file read at start-up spent more
+// time in faults than in reading:
+//   - the whole huge pages (2 MiB) inside the block are backed by huge pages
+//     where the system offers them (transparent huge pages in "madvise"
+//     mode), one fault each;
+//   - the rest is made resident in one call (Linux 5.14 and later), which
+//     takes about half as long as a fault per page (a 950 KB catalogue: 1.9
+//     against 3.5 ms), and leaves fewer faults to slow other threads' faults.
+void PrepareToFill(const void* data, std::size_t size)
 {
-    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    AdviseWholePages(data, size, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+    AdviseWholePages(data, size, std::uintptr_t(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 }
 
 // Stops at the limit even when the file grows while it is read.
@@ -99,8 +93,7 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
     if (std::uint64_t(info.st_size) > maxSize)
         return kFileTooLarge;
     bytes.reserve(std::size_t(info.st_size));
-    AdviseHugePages(bytes.data(), bytes.capacity());
-    PopulatePages(bytes.data(), bytes.capacity());
+    PrepareToFill(bytes.data(), bytes.capacity());
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
