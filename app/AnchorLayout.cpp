@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace skorvalin::app {
+
 AnchorLayout::AnchorLayout(QSize designSize, QWidget* parent) : QLayout(parent), DesignSize(designSize) {}
 
 AnchorLayout::~AnchorLayout()
@@ -75,3 +77,5 @@ void AnchorLayout::setGeometry(const QRect& rect)
             anchored.Item->setGeometry(geometry);
     }
 }
+
+}  // namespace skorvalin::app

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace skorvalin::app {
+
 // Places each widget at a designed rectangle and keeps the distance from each
 // anchored edge to the same edge of the parent: a widget anchored left and
 // right stretches with the parent's width, one anchored top and bottom with
@@ -34,3 +36,5 @@ private:
     QSize DesignSize;
     std::vector<Anchored> Items;
 };
+
+}  // namespace skorvalin::app

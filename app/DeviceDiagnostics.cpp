@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace skorvalin {
+namespace skorvalin::app {
 
 namespace {
 
@@ -40,4 +40,4 @@ QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics)
     return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace skorvalin
+}  // namespace skorvalin::app

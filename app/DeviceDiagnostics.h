@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace skorvalin {
+namespace skorvalin::app {
 
 // What the device library has said about the devices it lists, for the window
 // to show. The library is opened before the window, so this is made first
@@ -32,4 +32,4 @@ private:
 // Everything said, one sentence a line.
 QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
 
-}  // namespace skorvalin
+}  // namespace skorvalin::app

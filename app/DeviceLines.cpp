@@ -1,24 +1,18 @@
 #include "DeviceLines.h"
 
-#include "ActivityLog.h"
+#include "DeviceList.h"
 #include "ListBox.h"
+#include "SystemErrorText.h"
 
-namespace skorvalin {
-
-namespace {
-
-// The size of the description buffer that redetection also uses.
-constexpr std::uint32_t kLocationSize = 260;
-
-}  // namespace
+namespace skorvalin::app {
 
 QString DeviceLineDescription(const QString& line, const QString& location,
                               const std::optional<SpeedModeReading>& lastRead)
 {
     QString speedMode = QStringLiteral("not read yet");
     if (lastRead)
-        speedMode = lastRead->Status == 0 ? SpeedModeWithMeaning(lastRead->SpeedMode)
-                                          : QStringLiteral("could not be read, ") + ResultLine(u"", lastRead->Status);
+        speedMode = lastRead->Status == 0 ? SpeedModeText(lastRead->SpeedMode)
+                                          : QStringLiteral("could not be read, ") + FailureText(lastRead->Status);
     return QStringLiteral("%1\nLocation: %2\nSpeed mode: %3").arg(line, location, speedMode);
 }
 
@@ -44,11 +38,8 @@ QString DeviceDetails::Location(int deviceIndex) const
 {
     if (const auto known = Locations.find(deviceIndex); known != Locations.end())
         return known->second;
-    std::uint32_t productId = 0;
-    std::uint32_t size = kLocationSize;
-    char text[kLocationSize] = {};
-    const StatusCode status = Library.QueryDeviceInfo(deviceIndex, &productId, &size, text, nullptr, nullptr);
-    QString location = status == 0 ? QString::fromUtf8(text) : QStringLiteral("not known, ") + ResultLine(u"", status);
+    const DeviceLocation located = LocateDevice(Library, deviceIndex);
+    QString location = located.Status == 0 ? located.Text : QStringLiteral("not known, ") + FailureText(located.Status);
     if (location.isEmpty())
         location = QStringLiteral("not known");
     return Locations[deviceIndex] = location;
@@ -68,4 +59,4 @@ QVariant DeviceLineItem::data(int role) const
     return QListWidgetItem::data(role);
 }
 
-}  // namespace skorvalin
+}  // namespace skorvalin::app

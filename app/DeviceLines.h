@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-namespace skorvalin {
+namespace skorvalin::app {
 
 // The description of a device line for its tooltip and for screen readers:
 // the whole line, where the device is attached, and its speed mode as last read.
@@ -48,4 +48,4 @@ private:
     const DeviceDetails& Details;
 };
 
-}  // namespace skorvalin
+}  // namespace skorvalin::app

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStringList>
 
+namespace skorvalin::app {
+
 DeviceListBox::DeviceListBox(int itemHeight, QWidget* parent) : QListWidget(parent)
 {
     SetUpListBox(*this, itemHeight);
@@ -51,3 +53,5 @@ void DeviceListBox::paintEvent(QPaintEvent* event)
     painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, PlaceholderText);
 }
+
+}  // namespace skorvalin::app

@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QString>
 
+namespace skorvalin::app {
+
 // The device list box. While it has no line it paints a short message in its
 // viewport saying why; the message is no line, so the list still has no lines
 // and no selection. Screen readers get the message as the list's description,
@@ -27,3 +29,5 @@ private:
     QString PlaceholderText;
     QString Notes;
 };
+
+}  // namespace skorvalin::app

@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
+namespace skorvalin::app {
+
 namespace {
 
 // The list lays out every line each time a line is added, and measures each
@@ -60,3 +62,5 @@ QListWidget* NewListBox(int itemHeight, QWidget* parent)
 }
 
 QString PlainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpacePre); }
+
+}  // namespace skorvalin::app

@@ -3,10 +3,11 @@
 #include "AnchorLayout.h"
 #include "DeviceListBox.h"
 #include "ListBox.h"
+#include "LogLine.h"
 #include "NoDevicesAdvice.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
-#include "SpeedMode.h"
+#include "SystemFile.h"
 #include "UsbSettings.h"
 #include "WindowRole.h"
 
@@ -22,7 +23,7 @@
 
 #include <algorithm>
 
-using namespace skorvalin;
+namespace skorvalin::app {
 
 namespace {
 
@@ -44,8 +45,26 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
 
 TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
                      QWidget* parent)
-    : QWidget(parent), Library(library), Catalogue(std::move(catalogue)),
+    : QWidget(parent), Library(library), CatalogueFile(std::move(catalogue)),
       Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
+{
+    CreateControls();
+    PlaceControls();
+    SetTabOrder();
+    ConnectControls();
+    FitToScreen();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    // The lines ask the details for their descriptions, so they go first.
+    UnloadedList->clear();
+}
+
+int TMainForm::Scaled(int designPixels) const { return ScaledToFont(designPixels, font()); }
+
+void TMainForm::CreateControls()
 {
     PresentAsWindow(metaObject()->className());
     setObjectName(QStringLiteral("MainForm"));
@@ -74,7 +93,10 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
     SetNormalButton = NewButton(QStringLiteral("Set NORMAL OPERATION [high-speed negotiable]"),
                                 "SetNormalButton", Panel5);
     SetNormalButton->setProperty(kTagProperty, int(kNormalOperation));
+}
 
+void TMainForm::PlaceControls()
+{
     // The device area above, the log below; the log keeps its height when the
     // window grows, and a drag leaves each at least 30 pixels.
     Splitter2->addWidget(MainPanel);
@@ -106,13 +128,19 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
     anchors->AddWidget(SetFULLButton, design(326, 16, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     anchors->AddWidget(SetNormalButton, design(326, 48, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     anchors->AddWidget(ReloadButton, design(326, 80, 89, 26), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+}
 
+void TMainForm::SetTabOrder()
+{
     setTabOrder(LogList, UnloadedList);
     setTabOrder(UnloadedList, SetFULLButton);
     setTabOrder(SetFULLButton, ReloadButton);
     setTabOrder(ReloadButton, SetNormalButton);
     LogList->setFocus();
+}
 
+void TMainForm::ConnectControls()
+{
     connect(SetFULLButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetFULLButton); });
     connect(SetNormalButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetNormalButton); });
     connect(ReloadButton, &QPushButton::clicked, this, &TMainForm::ReloadButtonClick);
@@ -121,23 +149,16 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
         if (row >= 0)
             AttachRefresh();
     });
+}
 
+void TMainForm::FitToScreen()
+{
     // A large font scales the window past a small screen; it then opens as
     // large as fits, centred, and its controls keep their anchors.
     const QRect available = screen()->availableGeometry();
     resize(QSize(Scaled(855), Scaled(152)).boundedTo(available.size() - kDesignedFrame));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available));
-
-    FormCreate();
 }
-
-TMainForm::~TMainForm()
-{
-    // The lines ask the details for their descriptions, so they go first.
-    UnloadedList->clear();
-}
-
-int TMainForm::Scaled(int designPixels) const { return ScaledToFont(designPixels, font()); }
 
 void TMainForm::FormCreate()
 {
@@ -148,7 +169,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadKnownPIDs()
 {
-    LoadedCatalogue loaded = Catalogue.Take();
+    LoadedCatalogue loaded = LoadCatalogue(CatalogueFile);
     Globals.KnownPIDs = std::move(loaded.Products);
     // Every product would otherwise be unknown without a word.
     CatalogueError = loaded.ReadError;
@@ -164,7 +185,7 @@ void TMainForm::DetectDevices()
 void TMainForm::AddDevice(const ListedDevice& device)
 {
     Globals.Devices.push_back(device.Entry);
-    UnloadedList->addItem(new DeviceLineItem(device.Line, device.Entry.DeviceIndex, Details));
+    UnloadedList->addItem(new DeviceLineItem(DeviceLine(device), device.Entry.DeviceIndex, Details));
     UnloadedList->setCurrentRow(0);
 }
 
@@ -172,9 +193,9 @@ void TMainForm::ShowWhyListed()
 {
     QStringList notes;
     if (CatalogueError)
-        notes << QStringLiteral("The product catalogue \"%1\" cannot be read: %2. Every product shows as "
+        notes << QStringLiteral("The product catalogue %1 cannot be read: %2. Every product shows as "
                                 "\"Unknown PID\" until it can be read and the program is started again.")
-                     .arg(QString::fromStdString(Catalogue.Path().string()),
+                     .arg(QuotedPath(CatalogueFile),
                           QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)));
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
@@ -191,7 +212,7 @@ void TMainForm::ReloadButtonClick()
     Globals.Devices.clear();
     UnloadedList->clear();
     Details.Forget();
-    ReadBacks.clear();
+    Changes.Forget();
     DetectDevices();
 }
 
@@ -199,6 +220,13 @@ QString TMainForm::SelectedLine() const
 {
     const QListWidgetItem* item = UnloadedList->currentItem();
     return item ? item->text() : QString();
+}
+
+QString TMainForm::DeviceLineOf(int deviceIndex) const
+{
+    const auto found = std::find_if(Globals.Devices.begin(), Globals.Devices.end(),
+                                    [deviceIndex](const TDeviceEntry& entry) { return entry.DeviceIndex == deviceIndex; });
+    return found == Globals.Devices.end() ? QString() : UnloadedList->item(int(found - Globals.Devices.begin()))->text();
 }
 
 void TMainForm::AddToLog(const QString& line) { AddLogLine(line, SelectedLine(), 0); }
@@ -211,7 +239,7 @@ void TMainForm::ReportResult(QStringView prefix, StatusCode status)
 void TMainForm::AddLogLine(const QString& line, const QString& about, StatusCode status)
 {
     auto* item = new QListWidgetItem(line);
-    const QString details = LogLineToolTip(about, QTime::currentTime(), status);
+    const QString details = LogLineToolTip(about, QTime::currentTime(), status, Diagnostics.Current());
     item->setToolTip(PlainToolTip(details));
     item->setData(Qt::AccessibleDescriptionRole, details);
     LogList->addItem(item);
@@ -223,17 +251,14 @@ void TMainForm::SetFULLButtonClick(const QObject* sender)
     const int row = UnloadedList->currentRow();
     if (row < 0)
         return;
-    const SpeedModeChange change = ChangeSpeedMode(Library, Globals.Devices[std::size_t(row)].DeviceIndex,
-                                                   sender->property(kTagProperty).toInt(), FirstError());
-    ReportResult(u"Writing Configuration: ", change.WriteStatus);
+    const SpeedModeChange change = Changes.Click(Library, Globals.Devices[std::size_t(row)].DeviceIndex,
+                                                 sender->property(kTagProperty).toInt(), FirstError());
+    ReportResult(u"Writing Configuration: ", change.Setting.WriteStatus);
     if (change.ShowLoadFailed) {
         ShowMessageBox(this, {QString::fromLatin1(kLoadFailedCaption), QString::fromLatin1(kLoadFailedText),
                               QMessageBox::Warning, QMessageBox::Ok});
         return;
     }
-    const int deviceIndex = Globals.Devices[std::size_t(row)].DeviceIndex;
-    std::erase_if(ReadBacks, [deviceIndex](const PendingReadBack& pending) { return pending.DeviceIndex == deviceIndex; });
-    ReadBacks.push_back({deviceIndex, change.SpeedMode, SelectedLine()});
     AttachRefresh();
     ReportResult(u"Process complete: ", 0);
 }
@@ -247,14 +272,20 @@ void TMainForm::RefreshSpeedButtons()
         const int deviceIndex = Globals.Devices[std::size_t(row)].DeviceIndex;
         std::optional<SpeedModeReading> selected;
         // Each acknowledged write is read back, the selected device's with the read for the buttons.
-        for (const PendingReadBack& pending : std::exchange(ReadBacks, {})) {
-            const SpeedModeReading reading = ReadAndNote(pending.DeviceIndex);
-            if (pending.DeviceIndex == deviceIndex)
-                selected = reading;
-            ReadBack(pending, reading);
+        for (const SpeedModeSetting& setting : Changes.ReadBack(Library)) {
+            Details.NoteReading(setting.DeviceIndex, *setting.ReadBack);
+            if (setting.DeviceIndex == deviceIndex)
+                selected = setting.ReadBack;
+            if (!setting.Succeeded()) {
+                const StatusCode status = setting.FailedStatus();
+                Globals.Activity.Record(status);
+                AddLogLine(FailedSettingLine(kReadingBackPrefix, setting), DeviceLineOf(setting.DeviceIndex), status);
+            }
         }
-        if (!selected)
-            selected = ReadAndNote(deviceIndex);
+        if (!selected) {
+            selected = ReadSpeedMode(Library, deviceIndex);
+            Details.NoteReading(deviceIndex, *selected);
+        }
         const SpeedButtons buttons = SpeedButtonsFor(*selected);
         SetFULLButton->setVisible(buttons.ShowFull);
         SetNormalButton->setVisible(buttons.ShowNormal);
@@ -263,24 +294,6 @@ void TMainForm::RefreshSpeedButtons()
         // Called by the event dispatcher, not through notify().
         SkorvalinApplication::ReportEscapedException(std::current_exception());
     }
-}
-
-SpeedModeReading TMainForm::ReadAndNote(int deviceIndex)
-{
-    const SpeedModeReading reading = ReadSpeedMode(Library, deviceIndex);
-    Details.NoteReading(deviceIndex, reading);
-    return reading;
-}
-
-void TMainForm::ReadBack(const PendingReadBack& pending, const SpeedModeReading& reading)
-{
-    const ReadBackCheck check = CheckReadBack(pending.Written, reading);
-    if (check.Status == 0)
-        return;
-    QString line = Globals.Activity.ReportResult(kReadingBackPrefix, check.Status);
-    if (check.Kept)
-        line += KeptByteNote(check.Written, check.Held);
-    AddLogLine(line, pending.Line, check.Status);
 }
 
 // The refresh runs when the event loop has handled everything and is about to wait.
@@ -297,3 +310,5 @@ void TMainForm::DetachRefresh()
     disconnect(RefreshConnection);
     RefreshConnection = {};
 }
+
+}  // namespace skorvalin::app

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ActivityLog.h"
 #include "Catalogue.h"
 #include "DeviceDiagnostics.h"
 #include "DeviceLines.h"
 #include "DeviceList.h"
 #include "MessageBox.h"
+#include "ResultLine.h"
+#include "SpeedMode.h"
 #include "TVRDEV.h"
 
 #include <QMetaObject>
@@ -14,14 +15,17 @@
 #include <filesystem>
 #include <vector>
 
-class DeviceListBox;
 class QFrame;
 class QListWidget;
 class QPushButton;
 class QSplitter;
 
+namespace skorvalin::app {
+
+class DeviceListBox;
+
 // The main window: the device list, the speed buttons, "&Redetect" and the
-// activity log. It wires its controls to the device and speed-mode logic.
+// activity log. It shows what the device and speed-mode layers decide.
 class TMainForm : public QWidget {
     Q_OBJECT
 
@@ -29,59 +33,57 @@ public:
     // `diagnostics` collects what the library says; it is given to the
     // library when that is opened, before the window. Without it the window
     // knows nothing of why a list is empty beyond what it sees itself.
-    explicit TMainForm(skorvalin::DeviceLibrary& library, std::filesystem::path catalogue,
-                       skorvalin::DeviceDiagnostics* diagnostics = nullptr, QWidget* parent = nullptr);
+    explicit TMainForm(DeviceLibrary& library, std::filesystem::path catalogue,
+                       DeviceDiagnostics* diagnostics = nullptr, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    const std::vector<skorvalin::TKnownPIDData>& KnownPIDs() const { return Globals.KnownPIDs; }
-    const std::vector<skorvalin::TDeviceEntry>& Devices() const { return Globals.Devices; }
-    skorvalin::StatusCode FirstError() const { return Globals.Activity.FirstError; }
+    // What the window holds beyond its controls, for those who check it.
+    const std::vector<TDeviceEntry>& Devices() const { return Globals.Devices; }
+    StatusCode FirstError() const { return Globals.Activity.FirstError; }
     bool IsRefreshAttached() const { return bool(RefreshConnection); }
 
     void SetMessageBoxSeam(MessageBoxSeam seam) { ShowMessageBox = std::move(seam); }
 
-    void AddToLog(const QString& line);
-    void ReportResult(QStringView prefix, skorvalin::StatusCode status);
-
 private:
-    // A write that the device acknowledged, to be compared with what it then holds.
-    struct PendingReadBack {
-        int DeviceIndex = 0;
-        std::uint8_t Written = 0;
-        QString Line;  // the device line, for the log
-    };
+    // Construction, in order.
+    void CreateControls();
+    void PlaceControls();
+    void SetTabOrder();
+    void ConnectControls();
+    void FitToScreen();
 
     void FormCreate();
     void LoadKnownPIDs();
     void DetectDevices();
-    void AddDevice(const skorvalin::ListedDevice& device);
+    void AddDevice(const ListedDevice& device);
     void ReloadButtonClick();
     void SetFULLButtonClick(const QObject* sender);
     void RefreshSpeedButtons();
     void AttachRefresh();
     void DetachRefresh();
-    skorvalin::SpeedModeReading ReadAndNote(int deviceIndex);
-    void ReadBack(const PendingReadBack& pending, const skorvalin::SpeedModeReading& reading);
-    void AddLogLine(const QString& line, const QString& about, skorvalin::StatusCode status);
+    void AddToLog(const QString& line);
+    void ReportResult(QStringView prefix, StatusCode status);
+    void AddLogLine(const QString& line, const QString& about, StatusCode status);
     QString SelectedLine() const;
+    QString DeviceLineOf(int deviceIndex) const;
     void ShowWhyListed();
     int Scaled(int designPixels) const;
 
+    // The unit's globals: the catalogue, the listed devices and the first failure.
     struct UnitGlobals {
-        std::vector<skorvalin::TKnownPIDData> KnownPIDs;
-        std::vector<skorvalin::TDeviceEntry> Devices;
-        skorvalin::ActivityRecord Activity;
+        std::vector<TKnownPIDData> KnownPIDs;
+        std::vector<TDeviceEntry> Devices;
+        ActivityRecord Activity;
     };
 
-    skorvalin::DeviceLibrary& Library;
-    // Read while the window builds its controls and loads its font, which do not need it.
-    skorvalin::CatalogueReadAhead Catalogue;
-    skorvalin::DeviceDiagnostics OwnDiagnostics;
-    skorvalin::DeviceDiagnostics& Diagnostics;
-    skorvalin::DeviceDetails Details;
+    DeviceLibrary& Library;
+    std::filesystem::path CatalogueFile;
+    DeviceDiagnostics OwnDiagnostics;
+    DeviceDiagnostics& Diagnostics;
+    DeviceDetails Details;
     int CatalogueError = 0;
     UnitGlobals Globals;
-    std::vector<PendingReadBack> ReadBacks;
+    SpeedModeChanges Changes;
     QMetaObject::Connection RefreshConnection;
     MessageBoxSeam ShowMessageBox = ShowModalMessageBox;
 
@@ -94,3 +96,5 @@ private:
     QPushButton* ReloadButton = nullptr;
     QPushButton* SetNormalButton = nullptr;
 };
+
+}  // namespace skorvalin::app

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace skorvalin::app {
+
 // Everything a modal message box shows. The window shows its boxes through a
 // replaceable function, so that tests can see a box without anyone pressing OK.
 struct MessageBoxRequest {
@@ -18,3 +20,5 @@ using MessageBoxSeam = std::function<void(QWidget* parent, const MessageBoxReque
 
 // The real box: modal, with the text shown as plain text, never as markup.
 void ShowModalMessageBox(QWidget* parent, const MessageBoxRequest& request);
+
+}  // namespace skorvalin::app

@@ -6,6 +6,9 @@
 
 #include <iostream>
 
+using namespace skorvalin;
+using namespace skorvalin::app;
+
 int main(int argc, char** argv)
 {
     // The program reads no command line, so not even Qt's own options are passed on.
@@ -13,12 +16,12 @@ int main(int argc, char** argv)
     SkorvalinApplication application(applicationArgc, argv);
     SkorvalinApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));
     // The window shows what the library says; a terminal, if there is one, sees it too.
-    skorvalin::DeviceDiagnostics diagnostics;
-    const auto library = skorvalin::OpenDeviceLibrary([collect = diagnostics.Sink()](const skorvalin::Diagnostic& diagnostic) {
+    DeviceDiagnostics diagnostics;
+    const auto library = OpenDeviceLibrary([collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
         collect(diagnostic);
         std::cerr << "skorvalin: " << diagnostic.Text << '\n';
     });
-    TMainForm MainForm(*library, skorvalin::CataloguePath(), &diagnostics);
+    TMainForm MainForm(*library, CataloguePath(), &diagnostics);
     MainForm.show();
     return application.exec();
 }

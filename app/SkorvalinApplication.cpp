@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+namespace skorvalin::app {
+
 QIcon ProgramIcon()
 {
     if (const QIcon shared = QGuiApplication::windowIcon(); !shared.isNull())
@@ -46,3 +48,5 @@ void SkorvalinApplication::ReportEscapedException(std::exception_ptr exception)
     const MessageBoxSeam& show = application ? application->ShowMessageBox : MessageBoxSeam(ShowModalMessageBox);
     show(activeWindow(), request);
 }
+
+}  // namespace skorvalin::app

@@ -6,6 +6,8 @@
 
 #include <exception>
 
+namespace skorvalin::app {
+
 // The program's icon: the application's once it has one, so that it is read only once.
 QIcon ProgramIcon();
 
@@ -27,3 +29,5 @@ public:
 private:
     MessageBoxSeam ShowMessageBox = ShowModalMessageBox;
 };
+
+}  // namespace skorvalin::app

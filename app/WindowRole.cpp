@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 
+namespace skorvalin::app {
+
 namespace {
 
 QString& WindowClass()
@@ -28,3 +30,5 @@ void PresentAsWindow(const char* className)
         QAccessible::installFactory(&WindowInterface);
     WindowClass() = QLatin1String(className);
 }
+
+}  // namespace skorvalin::app

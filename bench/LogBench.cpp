@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace skorvalin::app;
+
 // Adding a line to the activity log, as the window does after each click,
 // when the log already holds many lines: a technician's log grows all day.
 

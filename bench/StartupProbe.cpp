@@ -13,6 +13,7 @@
 namespace {
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 
 class QuitAtFirstRead final : public test::ForwardingLibrary {
 public:

@@ -4,6 +4,21 @@
 
 namespace skorvalin {
 
+namespace {
+
+// "<product> (Device #<index>)", with "/SN: <serial>" before the bracket closes when asked.
+QString Label(const ListedDevice& device, bool withSerial)
+{
+    QString serial;
+    if (withSerial && device.Serial)
+        serial = QStringLiteral("/SN: ")
+                 + SerialText(device.Serial->Status == 0 ? std::optional(device.Serial->SerialNumber) : std::nullopt);
+    // One multi-argument arg() call: a name holding "%2" must stay as it is.
+    return QStringLiteral("%1 (Device #%2%3)").arg(ProductText(device), QString::number(device.Entry.DeviceIndex), serial);
+}
+
+}  // namespace
+
 const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::uint32_t pid)
 {
     for (auto product = known.rbegin(); product != known.rend(); ++product)
@@ -22,22 +37,18 @@ QString SerialText(std::optional<std::uint64_t> serialNumber)
     return text;
 }
 
-QString ProductLine(const QString& name, std::int32_t deviceIndex, std::optional<std::uint64_t> serialNumber)
+QString ProductText(const ListedDevice& device)
 {
-    // One multi-argument arg() call: a name holding "%2" must stay as it is.
-    return QStringLiteral("%1 (Device #%2/SN: %3)")
-        .arg(name, QString::number(deviceIndex), SerialText(serialNumber));
+    if (device.ProductName)
+        return *device.ProductName;
+    if (device.ProductIdKnown() && device.Entry.PID == kBlankDevicePID)
+        return QStringLiteral("Blank Device");
+    return QStringLiteral("Unknown PID [%1]").arg(UpperHex(device.Entry.PID, 4));
 }
 
-QString BlankDeviceLine(std::int32_t deviceIndex)
-{
-    return QStringLiteral("Blank Device (Device #%1)").arg(deviceIndex);
-}
+QString DeviceLine(const ListedDevice& device) { return Label(device, device.ProductName.has_value()); }
 
-QString UnknownProductLine(std::uint32_t pid, std::int32_t deviceIndex)
-{
-    return QStringLiteral("Unknown PID [%1] (Device #%2)").arg(UpperHex(pid, 4), QString::number(deviceIndex));
-}
+QString DeviceLabel(const ListedDevice& device) { return Label(device, true); }
 
 SerialReading ReadSerialNumber(DeviceLibrary& library, std::int32_t deviceIndex)
 {
@@ -46,22 +57,35 @@ SerialReading ReadSerialNumber(DeviceLibrary& library, std::int32_t deviceIndex)
     return reading;
 }
 
-ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
-                            const TDeviceEntry& entry, bool productIdKnown)
+const SerialReading& EnsureSerial(DeviceLibrary& library, ListedDevice& device)
 {
-    ListedDevice device{entry, {}, {}, {}};
-    const TKnownPIDData* product = productIdKnown ? FindProduct(known, entry.PID) : nullptr;
-    if (product) {
+    if (!device.Serial)
+        device.Serial = ReadSerialNumber(library, device.Entry.DeviceIndex);
+    return *device.Serial;
+}
+
+DeviceLocation LocateDevice(DeviceLibrary& library, std::int32_t deviceIndex)
+{
+    std::uint32_t productId = 0;
+    std::uint32_t size = kDescriptionSize;
+    char text[kDescriptionSize] = {};
+    DeviceLocation location;
+    location.Status = library.QueryDeviceInfo(deviceIndex, &productId, &size, text, nullptr, nullptr);
+    if (location.Status == 0)
+        location.Text = QString::fromUtf8(text);
+    return location;
+}
+
+ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
+                            const TDeviceEntry& entry, StatusCode queryStatus)
+{
+    ListedDevice device{entry, queryStatus, {}, {}};
+    if (!device.ProductIdKnown())
+        return device;
+    if (const TKnownPIDData* product = FindProduct(known, entry.PID)) {
         // Decoded here, for the one product shown, not when the catalogue was read.
         device.ProductName = product->Name();
         device.Serial = ReadSerialNumber(library, entry.DeviceIndex);
-        device.Line = ProductLine(*device.ProductName, entry.DeviceIndex,
-                                  device.Serial->Status == 0 ? std::optional(device.Serial->SerialNumber)
-                                                             : std::nullopt);
-    } else if (productIdKnown && entry.PID == kBlankDevicePID) {
-        device.Line = BlankDeviceLine(entry.DeviceIndex);
-    } else {
-        device.Line = UnknownProductLine(entry.PID, entry.DeviceIndex);
     }
     return device;
 }
@@ -77,21 +101,17 @@ std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vecto
         // carries the previous device's product ID over.
         TDeviceEntry entry{0, index};
         const StatusCode status = library.QueryDeviceInfo(index, &entry.PID, nullptr, nullptr, nullptr, nullptr);
-        found.push_back(DescribeDevice(library, known, entry, status == 0));
+        found.push_back(DescribeDevice(library, known, entry, status));
     }
     return found;
 }
 
 void ForgetDevices(DeviceLibrary& library)
 {
-    constexpr std::uint32_t kDescriptionSize = 260;
     library.ClearDevices();
-    for (int index = 0; index < kMaxDevices; ++index) {
-        std::uint32_t pid = 0;
-        std::uint32_t size = kDescriptionSize;
-        char description[kDescriptionSize] = {};
-        library.QueryDeviceInfo(index, &pid, &size, description, nullptr, nullptr);
-    }
+    // The descriptions are not used: the maker's library expects the queries.
+    for (int index = 0; index < kMaxDevices; ++index)
+        LocateDevice(library, index);
 }
 
 }  // namespace skorvalin

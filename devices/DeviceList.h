@@ -22,12 +22,15 @@ struct SerialReading {
     std::uint64_t SerialNumber = 0;  // meaningful only when Status is 0
 };
 
-// A device as discovery found it, with its line in the device list.
+// A device as discovery found it: the data that every label, line and JSON
+// object of it is built from.
 struct ListedDevice {
     TDeviceEntry Entry;
-    QString Line;
-    std::optional<QString> ProductName;  // when the catalogue knows the product
-    std::optional<SerialReading> Serial;  // asked only for products the catalogue knows
+    StatusCode QueryStatus = 0;           // QueryDeviceInfo's; Entry.PID is the product ID only when 0
+    std::optional<QString> ProductName;   // when the catalogue knows the product
+    std::optional<SerialReading> Serial;  // none when not asked; discovery asks for catalogue products
+
+    bool ProductIdKnown() const { return QueryStatus == 0; }
 };
 
 inline constexpr std::uint32_t kBlankDevicePID = 0x8613;
@@ -39,16 +42,36 @@ const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::u
 // "0123 4567 89AB CDEF", or "<error>" when the serial number could not be read.
 QString SerialText(std::optional<std::uint64_t> serialNumber);
 
-QString ProductLine(const QString& name, std::int32_t deviceIndex, std::optional<std::uint64_t> serialNumber);
-QString BlankDeviceLine(std::int32_t deviceIndex);
-QString UnknownProductLine(std::uint32_t pid, std::int32_t deviceIndex);
+// What the device is: the catalogue's name, "Blank Device", or
+// "Unknown PID [0777]". A device whose product ID could not be queried is an
+// unknown product, never whatever the catalogue says of PID 0.
+QString ProductText(const ListedDevice& device);
+
+// The device list's line: the serial number only for a product the catalogue
+// knows, as the window has always listed devices.
+QString DeviceLine(const ListedDevice& device);
+
+// The device named wherever a program acts on it: the product, the device
+// index, and the serial number whenever it was asked for ("<error>" when the
+// query failed).
+QString DeviceLabel(const ListedDevice& device);
 
 SerialReading ReadSerialNumber(DeviceLibrary& library, std::int32_t deviceIndex);
 
-// One device as listed. A device whose product ID could not be queried is
-// listed as an unknown product, never as whatever the catalogue says of PID 0.
+// Asks for the device's serial number unless that was done.
+const SerialReading& EnsureSerial(DeviceLibrary& library, ListedDevice& device);
+
+// Where the device is attached, as the library describes it ("USB bus 1,
+// port 2.3"); the status of the query when it failed.
+struct DeviceLocation {
+    StatusCode Status = 0;
+    QString Text;  // may be empty when the library describes nothing
+};
+DeviceLocation LocateDevice(DeviceLibrary& library, std::int32_t deviceIndex);
+
+// One device as listed.
 ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
-                       const TDeviceEntry& entry, bool productIdKnown);
+                            const TDeviceEntry& entry, StatusCode queryStatus);
 
 // One discovery pass over the attached devices, in rising device index; each
 // device is described before the next one is queried.

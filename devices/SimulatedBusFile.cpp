@@ -49,15 +49,8 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
     return ParseNumber(number, kLargest).value_or(kLargest);
 }
 
-// "[Device 2]", built by appending: GCC 12's optimiser takes a literal on the
-// left of std::string's operator+ for an overlapping copy and warns of it.
-std::string SectionLabel(std::string_view name)
-{
-    std::string label = "[";
-    label += name;
-    label += ']';
-    return label;
-}
+// "[Device 2]"
+std::string SectionLabel(std::string_view name) { return Concat("[", name, "]"); }
 
 // Reads one device section; on a bad value, says which key in `problem`.
 std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)

@@ -1,5 +1,7 @@
 #include "SystemErrorText.h"
 
+#include "Text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -33,6 +35,21 @@ QString SystemErrorText(std::uint32_t code)
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 #endif
+}
+
+QString ErrorText(std::uint32_t code)
+{
+    // Characters of code 32 and below go from both ends.
+    static constexpr char kControlsAndSpace[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                                                "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x20";
+    const std::string text = SystemErrorText(code).toStdString();
+    const std::string_view trimmed = Trim(text, std::string_view(kControlsAndSpace, sizeof kControlsAndSpace));
+    return QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
+}
+
+QString FailureText(std::uint32_t code)
+{
+    return QStringLiteral("ERROR ") + QString::number(code) + QStringLiteral(": ") + ErrorText(code);
 }
 
 }  // namespace skorvalin

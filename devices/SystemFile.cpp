@@ -1,6 +1,7 @@
 #include "SystemFile.h"
 
 #include "SystemErrorText.h"
+#include "Text.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -116,11 +117,7 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
 
 int ReplaceFile(const std::filesystem::path& target, const struct stat& original, std::string_view bytes)
 {
-    // Appended piece by piece: GCC 12 takes "literal" + std::string&& for an overlapping copy.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string temporary = (target.parent_path() / name).string();
+    std::string temporary = (target.parent_path() / Concat(".", target.filename().string(), ".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd)
         return errno;

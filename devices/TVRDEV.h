@@ -14,6 +14,10 @@ using StatusCode = std::uint32_t;
 
 inline constexpr int kMaxDevices = 32;
 
+// The size of the description buffer that a redetection hands to
+// QueryDeviceInfo, as the maker's library has always been given it.
+inline constexpr std::uint32_t kDescriptionSize = 260;
+
 // The device library: everything the program knows of the devices goes
 // through these six operations, whichever backend answers them.
 class DeviceLibrary {

@@ -98,39 +98,12 @@ StatusCode ReadSerialNumberText(libusb_device_handle* handle, std::uint8_t index
 UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics)
     : Settings(LoadUsbSettings(settingsFile)), SettingsFile(FileToEdit(settingsFile)), Diagnostics(std::move(diagnostics))
 {
-    if (Settings.ReadError) {
-        Report(DiagnosticCause::SettingsUnreadable,
-               "Cannot read the USB settings file \"" + SettingsFile.string()
-                   + "\": " + FileErrorText(Settings.ReadError, kMaxUsbSettingsFileSize) + "; no device is listed.");
+    for (const Diagnostic& diagnostic : SettingsDiagnostics(Settings, SettingsFile))
+        Report(diagnostic.Cause, diagnostic.Text);
+    // Without the maker's IDs no device can be told apart from the others,
+    // so USB is left alone altogether.
+    if (Settings.ReadError || Settings.VendorIds.empty())
         return;
-    }
-    if (!Settings.Ignored.empty()) {
-        std::string ignored;
-        bool timeout = false;
-        for (const std::string& value : Settings.Ignored) {
-            ignored += (ignored.empty() ? "" : ", ") + value;
-            timeout = timeout || value.starts_with("TimeoutMs=");
-        }
-        if (timeout)
-            ignored += "; TimeoutMs takes 1 to " + std::to_string(kMaxTimeoutMs) + " milliseconds, so "
-                       + std::to_string(Settings.TimeoutMs) + " is used";
-        // Appended, not added: GCC 12 takes a literal on the left of
-        // std::string's operator+ here for an overlapping copy and warns.
-        std::string text = "\"";
-        text += SettingsFile.string();
-        text += "\": ignored ";
-        text += ignored;
-        text += '.';
-        Report(DiagnosticCause::SettingsValuesIgnored, std::move(text));
-    }
-    if (Settings.VendorIds.empty()) {
-        // Without the maker's IDs no device can be told apart from the
-        // others, so USB is left alone altogether.
-        Report(DiagnosticCause::NoVendorIds,
-               "No USB vendor ID is set, so no device is listed; set the maker's IDs as VendorIDs in the [USB] "
-               "section of \"" + SettingsFile.string() + "\".");
-        return;
-    }
     libusb_context* context = nullptr;
     if (const int error = libusb_init(&context)) {
         Report(DiagnosticCause::UsbUnavailable, "USB cannot be used: " + UsbErrorText(error) + ".");

@@ -73,6 +73,33 @@ UsbSettings LoadUsbSettings(const std::filesystem::path& file)
     return ReadUsbSettings(IniFile::Parse(std::move(bytes)));
 }
 
+std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const std::filesystem::path& file)
+{
+    const std::string quoted = Concat("\"", file.string(), "\"");
+    if (settings.ReadError)
+        return {{DiagnosticCause::SettingsUnreadable, file,
+                 Concat("Cannot read the USB settings file ", quoted, ": ",
+                        FileErrorText(settings.ReadError, kMaxUsbSettingsFileSize), "; no device is listed.")}};
+    std::vector<Diagnostic> said;
+    if (!settings.Ignored.empty()) {
+        std::string ignored;
+        bool timeout = false;
+        for (const std::string& value : settings.Ignored) {
+            ignored += Concat(ignored.empty() ? "" : ", ", value);
+            timeout = timeout || value.starts_with("TimeoutMs=");
+        }
+        if (timeout)
+            ignored += Concat("; TimeoutMs takes 1 to ", std::to_string(kMaxTimeoutMs), " milliseconds, so ",
+                              std::to_string(settings.TimeoutMs), " is used");
+        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ignored ", ignored, ".")});
+    }
+    if (settings.VendorIds.empty())
+        said.push_back({DiagnosticCause::NoVendorIds, file,
+                        Concat("No USB vendor ID is set, so no device is listed; set the maker's IDs as VendorIDs "
+                               "in the [USB] section of ", quoted, ".")});
+    return said;
+}
+
 std::filesystem::path UsbSettingsPath() { return ExecutableDirectory() / kUsbSettingsFileName; }
 
 std::filesystem::path FileToEdit(const std::filesystem::path& file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Diagnostics.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -34,6 +36,11 @@ struct UsbSettings {
 // unreadable one, which also sets ReadError.
 UsbSettings ReadUsbSettings(const IniFile& file);
 UsbSettings LoadUsbSettings(const std::filesystem::path& file);
+
+// What the settings give the USB backend to say, in order: a file that cannot
+// be read, values that cannot be used, no vendor ID. `file` is named as a
+// person edits it.
+std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const std::filesystem::path& file);
 
 // The settings file beside the running executable.
 std::filesystem::path UsbSettingsPath();

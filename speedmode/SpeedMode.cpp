@@ -2,7 +2,9 @@
 
 #include "Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace skorvalin {
 
@@ -50,9 +52,11 @@ QString MeaningText(std::uint8_t speedMode)
     return QStringLiteral("other");
 }
 
-QString SpeedModeWithMeaning(std::uint8_t speedMode)
+QString SpeedModeByteText(std::uint8_t speedMode) { return QStringLiteral("0x") + UpperHex(speedMode, 2); }
+
+QString SpeedModeText(std::uint8_t speedMode)
 {
-    return QStringLiteral("0x%1, %2").arg(UpperHex(speedMode, 2), MeaningText(speedMode));
+    return QStringLiteral("%1 (%2)").arg(SpeedModeByteText(speedMode), MeaningText(speedMode));
 }
 
 SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading)
@@ -62,29 +66,68 @@ SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading)
     return {reading.SpeedMode != kFullSpeedOnly, reading.SpeedMode != kNormalOperation};
 }
 
-SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError)
+SettingOutcome SpeedModeSetting::Outcome() const
+{
+    if (WriteStatus != 0)
+        return SettingOutcome::WriteFailed;
+    if (!ReadBack || ReadBack->Status != 0)
+        return SettingOutcome::ReadBackFailed;
+    return ReadBack->SpeedMode == Requested ? SettingOutcome::Set : SettingOutcome::ReadBackDiffers;
+}
+
+StatusCode SpeedModeSetting::FailedStatus() const
+{
+    switch (Outcome()) {
+    case SettingOutcome::Set:
+        return 0;
+    case SettingOutcome::WriteFailed:
+        return WriteStatus;
+    case SettingOutcome::ReadBackFailed:
+        return ReadBack ? ReadBack->Status : StatusCode(EIO);
+    case SettingOutcome::ReadBackDiffers:
+        break;
+    }
+    return EIO;  // the device took the request but not the byte
+}
+
+SpeedModeSetting WriteSetting(DeviceLibrary& library, int deviceIndex, std::uint8_t speedMode)
+{
+    return {deviceIndex, speedMode, WriteSpeedMode(library, deviceIndex, speedMode), std::nullopt};
+}
+
+void ReadBackSetting(DeviceLibrary& library, SpeedModeSetting& setting)
+{
+    if (setting.WriteStatus == 0)
+        setting.ReadBack = ReadSpeedMode(library, setting.DeviceIndex);
+}
+
+SpeedModeSetting SetSpeedMode(DeviceLibrary& library, int deviceIndex, std::uint8_t speedMode)
+{
+    SpeedModeSetting setting = WriteSetting(library, deviceIndex, speedMode);
+    ReadBackSetting(library, setting);
+    return setting;
+}
+
+SpeedModeChange SpeedModeChanges::Click(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError)
 {
     SpeedModeChange change;
-    change.SpeedMode = SpeedModeOfTag(tag);
-    change.WriteStatus = WriteSpeedMode(library, deviceIndex, change.SpeedMode);
-    // Once any failure is on record, every click ends with the box.
-    change.ShowLoadFailed = firstError != 0 || change.WriteStatus != 0;
+    change.Setting = WriteSetting(library, deviceIndex, SpeedModeOfTag(tag));
+    change.ShowLoadFailed = firstError != 0 || change.Setting.WriteStatus != 0;
     change.AttachRefresh = !change.ShowLoadFailed;
+    if (change.AttachRefresh) {
+        // Only the device's latest byte is worth reading back.
+        std::erase_if(Pending, [deviceIndex](const SpeedModeSetting& each) { return each.DeviceIndex == deviceIndex; });
+        Pending.push_back(change.Setting);
+    }
     return change;
 }
 
-ReadBackCheck CheckReadBack(std::uint8_t written, const SpeedModeReading& reading)
+std::vector<SpeedModeSetting> SpeedModeChanges::ReadBack(DeviceLibrary& library)
 {
-    ReadBackCheck check;
-    check.Written = written;
-    check.Held = reading.SpeedMode;
-    if (reading.Status != 0) {
-        check.Status = reading.Status;
-        return check;
-    }
-    check.Kept = reading.SpeedMode != written;
-    check.Status = check.Kept ? StatusCode(EIO) : 0;
-    return check;
+    std::vector<SpeedModeSetting> done = std::exchange(Pending, {});
+    for (SpeedModeSetting& setting : done)
+        ReadBackSetting(library, setting);
+    return done;
 }
 
 }  // namespace skorvalin

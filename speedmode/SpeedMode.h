@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace skorvalin {
 
@@ -34,8 +36,11 @@ SpeedModeMeaning MeaningOf(std::uint8_t speedMode);
 // "full speed only", "normal operation" or "other".
 QString MeaningText(std::uint8_t speedMode);
 
-// The byte and what it means, e.g. "0x80, full speed only".
-QString SpeedModeWithMeaning(std::uint8_t speedMode);
+// "0x80": the byte as the programs write it.
+QString SpeedModeByteText(std::uint8_t speedMode);
+
+// "0x80 (full speed only)": the one form in which a speed mode is shown.
+QString SpeedModeText(std::uint8_t speedMode);
 
 // Each button is offered unless the device already holds its byte. After a
 // failed read the byte is unknown, so both are offered.
@@ -44,30 +49,61 @@ SpeedButtons SpeedButtonsFor(const SpeedModeReading& reading);
 // A speed button's tag carries the byte it writes.
 inline std::uint8_t SpeedModeOfTag(int tag) { return std::uint8_t(tag & 0xFF); }
 
+// How setting a device's speed mode ended. A device may acknowledge a write
+// and keep its old byte, so only a read-back that finds the byte written
+// makes a device set.
+enum class SettingOutcome { Set, WriteFailed, ReadBackFailed, ReadBackDiffers };
+
+// A speed-mode byte written to one device, then read back. Setting is one
+// operation in two steps, the write and the read-back, so that the window can
+// make the write at the click and the read-back at the next idle moment.
+struct SpeedModeSetting {
+    int DeviceIndex = 0;
+    std::uint8_t Requested = 0;
+    StatusCode WriteStatus = 0;
+    std::optional<SpeedModeReading> ReadBack;  // made only after a good write
+
+    // Only once the write failed or the byte was read back.
+    SettingOutcome Outcome() const;
+    bool Succeeded() const { return Outcome() == SettingOutcome::Set; }
+    // The code of the failure: the write's, the read-back's, or EIO when the
+    // device holds another byte; 0 when set.
+    StatusCode FailedStatus() const;
+};
+
+// The first step: the write.
+SpeedModeSetting WriteSetting(DeviceLibrary& library, int deviceIndex, std::uint8_t speedMode);
+// The second step, after a good write: the read-back.
+void ReadBackSetting(DeviceLibrary& library, SpeedModeSetting& setting);
+// Both steps at once.
+SpeedModeSetting SetSpeedMode(DeviceLibrary& library, int deviceIndex, std::uint8_t speedMode);
+
 // What a click on a speed button leads to, for the window to carry out in
 // order: report the write's status, then either show the "Load Failed" box,
-// or attach the read-back for the next idle moment and report completion.
+// or attach the refresh for the next idle moment and report completion.
 struct SpeedModeChange {
-    std::uint8_t SpeedMode = 0;  // the byte written
-    StatusCode WriteStatus = 0;
+    SpeedModeSetting Setting;  // written, not yet read back
     bool ShowLoadFailed = false;
     bool AttachRefresh = false;
 };
 
-// `firstError` is the run's first recorded failure before this click, 0 if none.
-SpeedModeChange ChangeSpeedMode(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError);
+// The window's speed-mode changes: the write at the click, and the writes
+// whose read-back is still to come at the next idle moment.
+class SpeedModeChanges {
+public:
+    // `firstError` is the run's first recorded failure before this click, 0
+    // if none. Once any failure is on record, every click ends with the box
+    // and nothing is read back.
+    SpeedModeChange Click(DeviceLibrary& library, int deviceIndex, int tag, StatusCode firstError);
 
-// A device may acknowledge a write and keep its old byte, so the read that
-// follows a successful write is compared with the byte written.
-struct ReadBackCheck {
-    // 0 when the device holds the byte written; the read's own failure; or
-    // EIO when the device holds another byte.
-    StatusCode Status = 0;
-    bool Kept = false;  // the read succeeded, but the device holds another byte
-    std::uint8_t Written = 0;
-    std::uint8_t Held = 0;  // meaningful only when the read succeeded
+    // Reads back every write acknowledged since the last time, each device once.
+    std::vector<SpeedModeSetting> ReadBack(DeviceLibrary& library);
+
+    // A redetection may give the device indices to other devices.
+    void Forget() { Pending.clear(); }
+
+private:
+    std::vector<SpeedModeSetting> Pending;
 };
-
-ReadBackCheck CheckReadBack(std::uint8_t written, const SpeedModeReading& reading);
 
 }  // namespace skorvalin

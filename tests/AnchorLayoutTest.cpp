@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skorvalin::app;
+
 namespace {
 
 // A child designed at (10, 20, 30 x 40) inside a 200 x 100 parent, laid out

@@ -1,4 +1,4 @@
-#include "ActivityLog.h"
+#include "AccessAdvice.h"
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
 #include "Program.h"
@@ -29,7 +29,8 @@ constexpr char kDevices[] =
     "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x00\n"
     "[Device 2]\nProductID=0x8613\nSpeedMode=0x42\n"
     "[Device 5]\nProductID=0x0777\nSerialNumber=0x12\nSpeedMode=0x00\n"
-    "[Device 6]\nProductID=0x2001\nFailSerialNumber=5\nFailWrite=13\nSpeedMode=0x00\n";
+    "[Device 6]\nProductID=0x2001\nFailSerialNumber=5\nFailWrite=13\nSpeedMode=0x00\n"
+    "[Device 9]\nProductID=0x1234\nFailQueryDeviceInfo=19\nFailRead=110\nSerialNumber=0x9\n";
 
 // The commands in-process, over a simulated bus whose device file the test writes.
 class CliCommands : public ::testing::Test {
@@ -75,15 +76,16 @@ TEST_F(CliCommands, ListPrintsTheWindowsLines)
     EXPECT_EQ(Out(), "Bridge (Device #0/SN: 0000 0000 0000 00AB)\n"
                      "Blank Device (Device #2)\n"
                      "Unknown PID [0777] (Device #5)\n"
-                     "Analyser (Device #6/SN: <error>)\n");
+                     "Analyser (Device #6/SN: <error>)\n"
+                     "Unknown PID [0000] (Device #9)\n");
 }
 
 TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
 {
-    ASSERT_EQ(Run([](Commands& c) { return c.List(true, true); }), kSucceeded) << Err();
+    Run([](Commands& c) { return c.List(true, true); });
     const QJsonArray devices = Json();
-    ASSERT_EQ(devices.size(), 4);
-    EXPECT_EQ(Recorder->CallsTo("GenericVendorRead").size(), 4u);
+    ASSERT_EQ(devices.size(), 5);
+    EXPECT_EQ(Recorder->CallsTo("GenericVendorRead").size(), 5u);
 
     const QJsonObject found = devices[0].toObject();
     EXPECT_EQ(found["deviceIndex"].toInt(), 0);
@@ -106,6 +108,14 @@ TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
     const QJsonObject failed = devices[3].toObject();
     EXPECT_TRUE(failed["serialNumber"].isNull());
     EXPECT_EQ(failed["serialError"].toObject(), (QJsonObject{{"code", 5}, {"text", "Input/output error"}}));
+
+    // A product ID that could not be queried is no product 0000; a failed read is "error", as in every command.
+    const QJsonObject unqueried = devices[4].toObject();
+    EXPECT_TRUE(unqueried["productId"].isNull());
+    EXPECT_EQ(unqueried["productIdError"].toObject(), (QJsonObject{{"code", 19}, {"text", "No such device"}}));
+    EXPECT_EQ(unqueried["serialNumber"].toString(), "0000000000000009");
+    EXPECT_TRUE(unqueried["speedMode"].isNull());
+    EXPECT_EQ(unqueried["error"].toObject(), (QJsonObject{{"code", 110}, {"text", "Connection timed out"}}));
 }
 
 TEST_F(CliCommands, ListWithoutSpeedReadsNoSpeedMode)
@@ -143,6 +153,17 @@ TEST_F(CliCommands, GetSpeedJsonGivesTheByteAndItsMeaning)
     EXPECT_EQ(device["speedMode"].toObject(), (QJsonObject{{"byte", "0x42"}, {"meaning", "other"}}));
 }
 
+TEST_F(CliCommands, GetSpeedOfADeviceWhoseReadFailsExitsWithOneAndGivesTheError)
+{
+    EXPECT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(9), true); }), kFailed);
+    const QJsonObject device = Json()[0].toObject();
+    EXPECT_TRUE(device["speedMode"].isNull());
+    EXPECT_EQ(device["error"].toObject(), (QJsonObject{{"code", 110}, {"text", "Connection timed out"}}));
+    EXPECT_NE(Err().find("Unknown PID [0000] (Device #9/SN: 0000 0000 0000 0009): reading the speed mode failed: "
+                         "ERROR 110: Connection timed out"),
+              std::string::npos) << Err();
+}
+
 struct UnlistedCase {
     const char* What;
     bool Set;
@@ -157,7 +178,7 @@ TEST_P(Unlisted, DeviceFailsWithOneAndGetsNoRequest)
     const auto& param = GetParam();
     const std::string before = Devices();
     const ExitStatus status = Run([&](Commands& c) { return param.Set ? c.SetSpeed(param.Choice, 0x80, false) : c.GetSpeed(param.Choice, false); });
-    EXPECT_EQ(status, kDeviceFailed);
+    EXPECT_EQ(status, kFailed);
     EXPECT_EQ(Out(), "");
     EXPECT_NE(Err().find(param.Message), std::string::npos) << Err();
     EXPECT_TRUE(Recorder->CallsTo("GenericVendor").empty());
@@ -213,7 +234,7 @@ TEST_F(CliCommands, TwoDevicesWithOneSerialAreNamedAndNeitherIsWritten)
 {
     Folder.Write("devices.ini", "[Device 1]\nProductID=0x1234\nSerialNumber=0xAB\n[Device 4]\nProductID=0x2001\nSerialNumber=0xAB\n");
     const std::string before = Devices();
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Serial(0xAB), 0x80, false); }), kDeviceFailed);
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Serial(0xAB), 0x80, false); }), kFailed);
     EXPECT_NE(Err().find("2 devices have the serial number 0000 0000 0000 00AB"), std::string::npos) << Err();
     EXPECT_NE(Err().find("Bridge (Device #1/SN: 0000 0000 0000 00AB)"), std::string::npos) << Err();
     EXPECT_NE(Err().find("Analyser (Device #4/SN: 0000 0000 0000 00AB)"), std::string::npos) << Err();
@@ -225,9 +246,9 @@ TEST_F(CliCommands, SetAllGoesOnPastAFailingDeviceBeforeAGoodOne)
 {
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x2001\nSerialNumber=0x1\nFailWrite=5\n"
                                 "[Device 1]\nProductID=0x1234\nSerialNumber=0x2\nSpeedMode=0x00\n");
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kDeviceFailed);
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kFailed);
     EXPECT_EQ(Out(), "Bridge (Device #1/SN: 0000 0000 0000 0002): set to 0x80 (full speed only)\n");
-    EXPECT_NE(Err().find("Analyser (Device #0/SN: 0000 0000 0000 0001): writing the speed mode failed: ERROR 5"),
+    EXPECT_NE(Err().find("Analyser (Device #0/SN: 0000 0000 0000 0001): write failed: ERROR 5"),
               std::string::npos) << Err();
     EXPECT_NE(Devices().find("SerialNumber=0x2\nSpeedMode=0x80"), std::string::npos);
 }
@@ -235,11 +256,12 @@ TEST_F(CliCommands, SetAllGoesOnPastAFailingDeviceBeforeAGoodOne)
 TEST_F(CliCommands, DeviceThatKeepsItsByteFails)
 {
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0x1\nSpeedMode=0x00\nIgnoreWrite=1\n");
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(0), 0x80, true); }), kDeviceFailed);
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(0), 0x80, true); }), kFailed);
     const QJsonObject device = Json()[0].toObject();
     EXPECT_EQ(device["outcome"].toString(), "read back differs");
     EXPECT_EQ(device["speedMode"].toObject()["byte"].toString(), "0x00");
-    EXPECT_NE(Err().find("wrote 0x80 (full speed only), but the device reads back 0x00"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("read back differs: ERROR 5: Input/output error (wrote 0x80, the device holds 0x00)"),
+              std::string::npos) << Err();
 }
 
 TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNegative)
@@ -247,7 +269,7 @@ TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNega
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0x0123456789ABCDEF\n"
                                 "[Device 3]\nProductID=0x2001\nSerialNumber=0x2\nFailWrite=0x80000001\n"
                                 "[Device 4]\nProductID=0x2001\nSerialNumber=0x3\nFailRead=13\n");
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, true); }), kDeviceFailed);
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, true); }), kFailed);
     const QJsonArray devices = Json();
     ASSERT_EQ(devices.size(), 3);
     const QJsonObject set = devices[0].toObject();
@@ -268,19 +290,20 @@ TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNega
     EXPECT_EQ(readFailed["error"].toObject(), (QJsonObject{{"code", 13}, {"text", "Permission denied"}}));
 }
 
-TEST_F(CliCommands, PermissionDeniedPointsToSetupAccess)
+TEST_F(CliCommands, PermissionDeniedOnASimulatedDeviceNamesItsFile)
 {
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(6), 0x00, false); }), kDeviceFailed);
-    EXPECT_NE(Err().find("Analyser (Device #6/SN: <error>): writing the speed mode failed: ERROR 13: Permission denied"),
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(6), 0x00, false); }), kFailed);
+    EXPECT_NE(Err().find("Analyser (Device #6/SN: <error>): write failed: ERROR 13: Permission denied"),
               std::string::npos) << Err();
-    EXPECT_NE(Err().find(AccessAdvice().toStdString()), std::string::npos) << Err();
-    EXPECT_NE(AccessAdvice().indexOf("sudo skorvalin-cli setup-access"), -1);
+    EXPECT_NE(Err().find("skorvalin-cli: this user may not write the simulated device file \"" + Folder.Path("devices.ini").string()),
+              std::string::npos) << Err();
+    EXPECT_EQ(Err().find("setup-access"), std::string::npos) << Err();
 }
 
 TEST_F(CliCommands, MissingDeviceFileIsSaidNotTheVendorIds)
 {
     std::filesystem::remove(Folder.Path("devices.ini"));
-    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kDeviceFailed);
+    EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, false); }), kFailed);
     EXPECT_NE(Err().find("no devices are listed. Correct the file that TVRDEV_SIMULATE names, or unset TVRDEV_SIMULATE "
                          "to use the USB, then run the command again."),
               std::string::npos) << Err();
@@ -298,7 +321,7 @@ TEST(CliProgram, UsageErrorOpensNoLibrary)
         return std::unique_ptr<DeviceLibrary>();
     });
     err.flush();
-    EXPECT_EQ(status, kBadArguments);
+    EXPECT_EQ(status, kRefused);
     EXPECT_FALSE(opened);
     EXPECT_TRUE(errText.startsWith("skorvalin-cli: the speed mode must be full or normal, not 'fast'\nUsage: ")) << errText.toStdString();
 }

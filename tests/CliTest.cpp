@@ -56,7 +56,7 @@ TEST_F(CommandLine, FailedWriteExitsWithOne)
     const CliResult result = Run({"set-speed", "6", "full"});
     EXPECT_EQ(result.Exit, 1);
     EXPECT_EQ(result.Out, "");
-    EXPECT_NE(result.Err.find("Analyser (Device #6/SN: 0000 0000 0000 00CD): writing the speed mode failed: ERROR 13: Permission denied"),
+    EXPECT_NE(result.Err.find("Analyser (Device #6/SN: 0000 0000 0000 00CD): write failed: ERROR 13: Permission denied"),
               std::string::npos) << result.Err;
     EXPECT_EQ(Devices(), kDevices);
 }

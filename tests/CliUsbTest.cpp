@@ -69,7 +69,7 @@ TEST_F(CliOverUsb, SetAllPastThirtyTwoDevicesSetsThoseItReachesAndFails)
     const ExitStatus status = Run([](DeviceLibrary& bus, DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err) {
         return Commands(bus, {}, diagnostics, out, err).SetSpeed({std::nullopt, std::nullopt, true}, 0x80, false);
     });
-    EXPECT_EQ(status, kDeviceFailed);
+    EXPECT_EQ(status, kFailed);
     EXPECT_EQ(OutText.count("set to 0x80"), kMaxDevices) << OutText.toStdString();
     EXPECT_EQ(std::count_if(devices.begin(), devices.end(), [](const EmulatedDevice* d) { return d->SpeedMode() == 0x80; }),
               kMaxDevices);
@@ -110,13 +110,13 @@ private:
 TEST_F(CliOverUsb, WatchReportsADeviceUnpluggedMidWrite)
 {
     EmulatedDevice& device = Testbed.Plug(Bridge(7));
-    const ExitStatus status = Run([&](DeviceLibrary& bus, DiagnosticPrinter&, QTextStream& out, QTextStream& err) {
+    const ExitStatus status = Run([&](DeviceLibrary& bus, DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err) {
         UnplugAtWrite library(bus, Testbed, device);
         NoDeviceChanges changes;
-        return Watch(library, changes, {}, out, err, {0x80, 1, false, false}).Run(-1);
+        return Watch(library, changes, {}, diagnostics, out, err, {0x80, 1, false, false}).Run(-1);
     });
-    EXPECT_EQ(status, kDeviceFailed);
-    EXPECT_TRUE(OutText.contains("writing the speed mode failed: ERROR 19: No such device")) << OutText.toStdString();
+    EXPECT_EQ(status, kFailed);
+    EXPECT_TRUE(OutText.contains("write failed: ERROR 19: No such device")) << OutText.toStdString();
     EXPECT_EQ(device.SpeedMode(), 0x00);
 }
 

@@ -2,6 +2,7 @@
 // program runs and reading its lines as they come; and in-process for a
 // device unplugged in the middle of its write.
 
+#include "DiagnosticPrinter.h"
 #include "SimulatedBus.h"
 #include "Watch.h"
 #include "support/CliProcess.h"
@@ -154,21 +155,53 @@ private:
     bool Unplug = true;
 };
 
+// Watch in-process on a device file, until it has handled `count` devices.
+struct InProcess {
+    explicit InProcess(const std::string& devices) { Folder.Write("devices.ini", devices); }
+
+    ExitStatus Run(DeviceLibrary& library, int count, bool json)
+    {
+        QTextStream out(&Out), err(&Err);
+        DiagnosticPrinter diagnostics(err);
+        NoDeviceChanges changes;
+        Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), diagnostics, out, err,
+                    {0x80, count, false, json});
+        const ExitStatus status = watch.Run(-1);
+        out.flush();
+        err.flush();
+        return status;
+    }
+
+    TestFolder Folder;
+    SimulatedBus Bus{Folder.Path("devices.ini")};
+    QString Out, Err;
+};
+
 TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
 {
-    TestFolder folder;
-    folder.Write("devices.ini", std::string(kBridge) + kAnalyser);
-    SimulatedBus bus(folder.Path("devices.ini"));
-    UnplugAtWrite library(bus, folder, kAnalyser);
-    NoDeviceChanges changes;
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), out, err, {0x80, 2, false, false});
-    EXPECT_EQ(watch.Run(-1), kDeviceFailed);
-    EXPECT_TRUE(outText.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): writing the speed mode failed: ERROR 19: No such device\n"))
-        << outText.toStdString();
-    EXPECT_TRUE(outText.contains("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n")) << outText.toStdString();
-    EXPECT_TRUE(outText.contains("watch: 2 device(s) handled, 1 failed\n")) << outText.toStdString();
+    InProcess watch(std::string(kBridge) + kAnalyser);
+    UnplugAtWrite library(watch.Bus, watch.Folder, kAnalyser);
+    EXPECT_EQ(watch.Run(library, 2, false), kFailed);
+    EXPECT_TRUE(watch.Out.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): write failed: ERROR 19: No such device\n"))
+        << watch.Out.toStdString();
+    EXPECT_TRUE(watch.Out.contains("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"))
+        << watch.Out.toStdString();
+    EXPECT_TRUE(watch.Out.contains("watch: 2 device(s) handled, 1 failed\n")) << watch.Out.toStdString();
+}
+
+TEST(WatchInProcess, ADeviceThatAcknowledgesTheWriteButKeepsItsByteHasFailed)
+{
+    InProcess watch(std::string(kBridge) + "IgnoreWrite=1\n");
+    EXPECT_EQ(watch.Run(watch.Bus, 1, true), kFailed);
+    const QStringList lines = watch.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << watch.Out.toStdString();
+    const QJsonObject device = Json(lines[0].toStdString());
+    EXPECT_EQ(device["event"].toString(), "failed");
+    EXPECT_EQ(device["outcome"].toString(), "read back differs");
+    EXPECT_EQ(device["speedMode"].toObject()["byte"].toString(), "0x00");
+    const QJsonObject summary = Json(lines[1].toStdString());
+    EXPECT_EQ(summary["handled"].toInt(), 1);
+    EXPECT_EQ(summary["failed"].toInt(), 1);
 }
 
 }  // namespace

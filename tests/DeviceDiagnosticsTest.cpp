@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,19 +28,19 @@ struct LineCase {
     std::string Line;
 };
 
-class DeviceLine : public ::testing::TestWithParam<LineCase> {};
+class DeviceLines : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(DeviceLine, IsBuiltFromCatalogueAndDevice)
+TEST_P(DeviceLines, AreBuiltFromCatalogueAndDevice)
 {
     const auto& c = GetParam();
     test::TestFolder folder;
     SimulatedBus bus(folder.Write("bus.ini", "[Device 2]\n" + c.Device));
     const auto listed = DetectDevices(bus, Known(c.Catalogue));
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].Line.toStdString(), c.Line) << c.What;
+    EXPECT_EQ(DeviceLine(listed[0]).toStdString(), c.Line) << c.What;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DeviceLine, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Lines, DeviceLines, ::testing::Values(
     LineCase{"product with its serial", "[1234]\nNom=Bridge", "ProductID=0x1234\nSerialNumber=0x0123456789ABCDEF",
              "Bridge (Device #2/SN: 0123 4567 89AB CDEF)"},
     LineCase{"serial with leading zeros", "[1234]\nNom=Bridge", "ProductID=0x1234\nSerialNumber=0xAB",
@@ -66,10 +67,48 @@ INSTANTIATE_TEST_SUITE_P(Lines, DeviceLine, ::testing::Values(
     LineCase{"failed product query lists an unknown product", "[0000]\nNom=Zero",
              "ProductID=0x1234\nFailQueryDeviceInfo=5", "Unknown PID [0000] (Device #2)"}), skorvalin::test::CaseName());
 
-TEST(SerialText, FailedQueryShowsError)
+struct LabelCase {
+    const char* What;
+    std::string Device;  // the lines of [Device N] for N = 1
+    bool AskSerial;      // as a program acting on the device does
+    std::string Label;
+};
+
+class DeviceLabels : public ::testing::TestWithParam<LabelCase> {};
+
+// Every program names the device it acts on from discovery's data, never
+// from the list's line, with the serial number wherever it was read.
+TEST_P(DeviceLabels, NameTheProductTheIndexAndTheSerialWhereverItWasAsked)
 {
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 1]\n" + GetParam().Device));
+    auto listed = DetectDevices(bus, Known("[1234]\nNom=Bridge (rev. 2)"));
+    ASSERT_EQ(listed.size(), 1u);
+    if (GetParam().AskSerial)
+        EnsureSerial(bus, listed[0]);
+    EXPECT_EQ(DeviceLabel(listed[0]).toStdString(), GetParam().Label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceLabels, ::testing::Values(
+    LabelCase{"known product", "ProductID=0x1234\nSerialNumber=0xAB", false,
+              "Bridge (rev. 2) (Device #1/SN: 0000 0000 0000 00AB)"},
+    LabelCase{"unknown product whose serial reads", "ProductID=0x0777\nSerialNumber=0xAB", true,
+              "Unknown PID [0777] (Device #1/SN: 0000 0000 0000 00AB)"},
+    LabelCase{"unknown product not asked", "ProductID=0x0777\nSerialNumber=0xAB", false,
+              "Unknown PID [0777] (Device #1)"},
+    LabelCase{"serial that fails", "ProductID=0x8613\nFailSerialNumber=5", true, "Blank Device (Device #1/SN: <error>)"},
+    LabelCase{"product ID that fails", "ProductID=0x1234\nSerialNumber=2\nFailQueryDeviceInfo=5", true,
+              "Unknown PID [0000] (Device #1/SN: 0000 0000 0000 0002)"}), skorvalin::test::CaseName());
+
+TEST(DeviceLabels, TheListLineShowsTheSerialOfCatalogueProductsOnly)
+{
+    test::TestFolder folder;
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 1]\nProductID=0x0777\nSerialNumber=0xAB\n"));
+    auto listed = DetectDevices(bus, {});
+    ASSERT_EQ(listed.size(), 1u);
+    EnsureSerial(bus, listed[0]);
+    EXPECT_EQ(DeviceLine(listed[0]), "Unknown PID [0777] (Device #1)");
     EXPECT_EQ(SerialText(std::nullopt), "<error>");
-    EXPECT_EQ(ProductLine("Bridge", 2, std::nullopt), "Bridge (Device #2/SN: <error>)");
 }
 
 TEST(Discovery, QueriesDevicesInRisingIndexOneAtATime)
@@ -98,8 +137,10 @@ TEST(Discovery, FailedQueryNeverShowsThePreviousProduct)
                                              "[Device 1]\nProductID=0x1234\nFailQueryDeviceInfo=19\n"));
     const auto listed = DetectDevices(bus, Known("[1234]\nNom=Bridge"));
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[1].Line, "Unknown PID [0000] (Device #1)");
+    EXPECT_EQ(DeviceLine(listed[1]), "Unknown PID [0000] (Device #1)");
     EXPECT_EQ(listed[1].Entry.PID, 0u);
+    EXPECT_FALSE(listed[1].ProductIdKnown());
+    EXPECT_EQ(listed[1].QueryStatus, StatusCode(ENODEV));
 }
 
 TEST(Discovery, RedetectionForgetsThenQueriesEveryIndex)

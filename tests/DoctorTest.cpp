@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
     DoctorCase{"settings file missing", Bus::Usb, RemoveSettings, {"settings", "vendor-ids"}, "is missing"},
     DoctorCase{"settings file unreadable", Bus::Simulated,
                [](Bench& s) { RemoveSettings(s); std::filesystem::create_directory(s.Folder.Path("TVRDEV.ini")); },
-               {"settings", "vendor-ids"}, "cannot be read: ERROR 21"},
+               {"settings", "vendor-ids"}, "cannot be read: Not a regular file"},
     DoctorCase{"settings value unusable", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, zz\nTimeoutMs=0\n"); },
                {"settings"}, "VendorIDs=zz, TimeoutMs=0"},
@@ -151,10 +151,14 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                    s.Testbed.Plug(s.Device);
                    std::filesystem::remove(TestbedNode(2));
                },
-               {"open"}, "cannot be opened: ERROR 19"},
+               {"open"}, "cannot be used: ERROR 19"},
     DoctorCase{"simulated device refuses access", Bus::Simulated,
-               [](Bench& s) { s.DeviceFile += "FailQueryDeviceInfo=13\n"; }, {"open"},
-               "ERROR 13: Permission denied run \"sudo skorvalin-cli setup-access\""},
+               [](Bench& s) { s.DeviceFile += "FailRead=13\n"; }, {"open"},
+               "ERROR 13: Permission denied this user may not write the simulated device file"},
+    // What the programs see: the device is listed as an unknown product but reads and writes.
+    DoctorCase{"product ID query fails", Bus::Simulated,
+               [](Bench& s) { s.DeviceFile += "FailQueryDeviceInfo=5\n"; }, {"product"},
+               "cannot be queried: ERROR 5: Input/output error"},
     DoctorCase{"device without serial number", Bus::Usb, [](Bench& s) { s.Device.SerialNumber.reset(); },
                {"serial"}, "cannot be read: ERROR 61"},
     DoctorCase{"serial number malformed", Bus::Usb, [](Bench& s) { s.Device.SerialNumber = "12"; }, {"serial"},
@@ -170,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                "add a [9999] section"},
     DoctorCase{"simulated product not in the catalogue", Bus::Simulated,
                [](Bench& s) { s.DeviceFile = "[Device 3]\nProductID=0x2001\nSerialNumber=1\n"; }, {"product"},
-               "Device #3 is product 2001"}), CaseName());
+               "Device #3 (Simulated device 3) is product 2001, which the catalogue does not know"}), CaseName());
 
 class DoctorReport : public DoctorTest {};
 
@@ -196,7 +200,7 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
         EXPECT_EQ(check["state"].toString(), "passed");
         EXPECT_EQ(lines[i], "passed  " + check["check"].toString() + ": " + check["text"].toString());
     }
-    EXPECT_TRUE(text.contains("Device #0 (Bus 001 Device 002) has serial number 0000 0000 0000 00AB")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Device #0 (USB bus 1, port 1) has serial number 0000 0000 0000 00AB")) << text.toStdString();
 }
 
 TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)

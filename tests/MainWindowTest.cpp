@@ -11,6 +11,7 @@
 #include <map>
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 using skorvalin::test::WindowFixture;
 
 namespace {

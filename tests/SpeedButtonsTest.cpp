@@ -7,6 +7,7 @@
 #include <cerrno>
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 using skorvalin::test::WindowFixture;
 
 namespace {

@@ -42,35 +42,59 @@ protected:
     SimulatedBus Bus{Folder.Write("bus.ini", "[Device 5]\nProductID=1\nSpeedMode=0\n"
                                              "[Device 6]\nProductID=1\nFailWrite=5\n")};
     test::RecordingLibrary Library{Bus};
+    SpeedModeChanges Changes;
 };
 
-TEST_F(SpeedModeChangeTest, SuccessAsksForAReadBack)
+TEST_F(SpeedModeChangeTest, AClickWritesAndTheReadBackWaitsForTheIdleMoment)
 {
-    const SpeedModeChange change = ChangeSpeedMode(Library, 5, 128, 0);
-    EXPECT_EQ(change.WriteStatus, 0u);
-    EXPECT_EQ(change.SpeedMode, 0x80);
+    const SpeedModeChange change = Changes.Click(Library, 5, 128, 0);
+    EXPECT_EQ(change.Setting.WriteStatus, 0u);
+    EXPECT_EQ(change.Setting.Requested, 0x80);
     EXPECT_TRUE(change.AttachRefresh);
     EXPECT_FALSE(change.ShowLoadFailed);
     EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
-    EXPECT_EQ(ReadSpeedMode(Bus, 5).SpeedMode, 0x80);
+
+    const std::vector<SpeedModeSetting> readBack = Changes.ReadBack(Library);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_EQ(readBack[0].Outcome(), SettingOutcome::Set);
+    EXPECT_EQ(Library.CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(5,A2,7,0,1)"});
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
 }
 
-TEST_F(SpeedModeChangeTest, AfterAFailureEveryClickEndsInTheBox)
+TEST_F(SpeedModeChangeTest, TwoClicksOnOneDeviceReadItBackOnceForTheLastByte)
 {
-    const SpeedModeChange failed = ChangeSpeedMode(Library, 6, 0, 0);
-    EXPECT_EQ(failed.WriteStatus, StatusCode(EIO));
+    Changes.Click(Library, 5, 128, 0);
+    Changes.Click(Library, 5, 0, 0);
+    const std::vector<SpeedModeSetting> readBack = Changes.ReadBack(Library);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_EQ(readBack[0].Requested, 0x00);
+    EXPECT_EQ(Library.CallsTo("GenericVendorRead").size(), 1u);
+}
+
+TEST_F(SpeedModeChangeTest, AfterAFailureEveryClickEndsInTheBoxAndNothingIsReadBack)
+{
+    const SpeedModeChange failed = Changes.Click(Library, 6, 0, 0);
+    EXPECT_EQ(failed.Setting.WriteStatus, StatusCode(EIO));
     EXPECT_TRUE(failed.ShowLoadFailed);
     EXPECT_FALSE(failed.AttachRefresh);
 
-    const SpeedModeChange later = ChangeSpeedMode(Library, 5, 0, EIO);
-    EXPECT_EQ(later.WriteStatus, 0u);
+    const SpeedModeChange later = Changes.Click(Library, 5, 0, EIO);
+    EXPECT_EQ(later.Setting.WriteStatus, 0u);
     EXPECT_TRUE(later.ShowLoadFailed);
     EXPECT_FALSE(later.AttachRefresh);
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
+}
+
+TEST_F(SpeedModeChangeTest, ARedetectionForgetsTheReadBacksStillToCome)
+{
+    Changes.Click(Library, 5, 128, 0);
+    Changes.Forget();
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
 }
 
 TEST_F(SpeedModeChangeTest, TagGivesTheLowEightBits)
 {
-    ChangeSpeedMode(Library, 5, 0x180, 0);
+    Changes.Click(Library, 5, 0x180, 0);
     EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
 }
 
@@ -120,37 +144,63 @@ INSTANTIATE_TEST_SUITE_P(Answers, SpeedModeRead, ::testing::Values(
     ReadCase{"success with no byte", 0, 0, EIO},
     ReadCase{"failure", ETIMEDOUT, 0, ETIMEDOUT}), skorvalin::test::CaseName());
 
-struct ReadBackCase {
+struct SettingCase {
     const char* What;
-    std::uint8_t Written;
-    SpeedModeReading Reading;
-    StatusCode Status;
-    bool Kept;
+    const char* Switches;  // the device's fault switches
+    std::uint8_t Requested;
+    SettingOutcome Outcome;
+    StatusCode Failed;
+    std::optional<std::uint8_t> Held;  // the byte read back
 };
 
-class ReadBack : public ::testing::TestWithParam<ReadBackCase> {};
+class Setting : public ::testing::TestWithParam<SettingCase> {};
 
-TEST_P(ReadBack, ComparesTheByteReadWithTheByteWritten)
+TEST_P(Setting, WritesReadsBackAndClassifiesTheOutcome)
 {
-    const ReadBackCheck check = CheckReadBack(GetParam().Written, GetParam().Reading);
-    EXPECT_EQ(check.Status, GetParam().Status);
-    EXPECT_EQ(check.Kept, GetParam().Kept);
-    EXPECT_EQ(check.Written, GetParam().Written);
+    test::TestFolder folder;
+    SimulatedBus bus{folder.Write("bus.ini", std::string("[Device 2]\nProductID=1\nSpeedMode=0x42\n")
+                                                 + GetParam().Switches)};
+    test::RecordingLibrary library{bus};
+    const SpeedModeSetting setting = SetSpeedMode(library, 2, GetParam().Requested);
+    EXPECT_EQ(setting.Outcome(), GetParam().Outcome);
+    EXPECT_EQ(setting.Succeeded(), GetParam().Outcome == SettingOutcome::Set);
+    EXPECT_EQ(setting.FailedStatus(), GetParam().Failed);
+    EXPECT_EQ(setting.DeviceIndex, 2);
+    EXPECT_EQ(setting.Requested, GetParam().Requested);
+    const bool read = setting.ReadBack && setting.ReadBack->Status == 0;
+    EXPECT_EQ(read ? std::optional(setting.ReadBack->SpeedMode) : std::nullopt, GetParam().Held);
+    // The read-back follows only a write that the device took.
+    EXPECT_EQ(library.CallsTo("GenericVendorRead").size(), GetParam().Outcome == SettingOutcome::WriteFailed ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, ReadBack, ::testing::Values(
-    ReadBackCase{"taken", 0x80, {0, 0x80}, 0, false},
-    ReadBackCase{"taken normal", 0x00, {0, 0x00}, 0, false},
-    ReadBackCase{"kept", 0x80, {0, 0x00}, EIO, true},
-    ReadBackCase{"another byte", 0x00, {0, 0x42}, EIO, true},
-    ReadBackCase{"read failed", 0x80, {ETIMEDOUT, 0x80}, ETIMEDOUT, false}), skorvalin::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Devices, Setting, ::testing::Values(
+    SettingCase{"set", "", 0x80, SettingOutcome::Set, 0, 0x80},
+    SettingCase{"set normal", "", 0x00, SettingOutcome::Set, 0, 0x00},
+    SettingCase{"write failed", "FailWrite=19\n", 0x80, SettingOutcome::WriteFailed, ENODEV, std::nullopt},
+    SettingCase{"read-back failed", "FailRead=110\n", 0x80, SettingOutcome::ReadBackFailed, ETIMEDOUT, std::nullopt},
+    SettingCase{"byte kept", "IgnoreWrite=1\n", 0x80, SettingOutcome::ReadBackDiffers, EIO, 0x42}),
+    skorvalin::test::CaseName());
 
-TEST(SpeedModeWithMeaning, GivesTheByteAndWhatItMeans)
+struct TextCase {
+    std::uint8_t Byte;
+    const char* Meaning;
+    const char* Text;
+};
+
+class SpeedModeShown : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SpeedModeShown, AsItsByteAndWhatItMeans)
 {
-    EXPECT_EQ(SpeedModeWithMeaning(0x80), "0x80, full speed only");
-    EXPECT_EQ(SpeedModeWithMeaning(0x00), "0x00, normal operation");
-    EXPECT_EQ(SpeedModeWithMeaning(0x0A), "0x0A, other");
+    EXPECT_EQ(MeaningOf(GetParam().Byte) == SpeedModeMeaning::Other, std::string(GetParam().Meaning) == "other");
+    EXPECT_EQ(MeaningText(GetParam().Byte), GetParam().Meaning);
+    EXPECT_EQ(SpeedModeText(GetParam().Byte), GetParam().Text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bytes, SpeedModeShown, ::testing::Values(
+    TextCase{0x80, "full speed only", "0x80 (full speed only)"},
+    TextCase{0x00, "normal operation", "0x00 (normal operation)"},
+    TextCase{0x0A, "other", "0x0A (other)"},
+    TextCase{0xFF, "other", "0xFF (other)"}));
 
 TEST_F(SpeedModeChangeTest, ReadAsksForOneByteOfTheSpeedRequest)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace skorvalin::app;
+
 int main(int argc, char** argv)
 {
     // libusb must see the emulated /sys and /dev from its very first look.

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 using namespace skorvalin::test;
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(UsbWindow, ALineTellsWhereItsDeviceIsAttached)
     RunUntilIdle();
     const QRegularExpression description(QStringLiteral(
         "^Bridge \\(Device #0/SN: 0000 001A 2B3C 4D5E\\)\nLocation: USB bus \\d+, port \\d+(\\.\\d+)*\n"
-        "Speed mode: 0x80, full speed only$"));
+        "Speed mode: 0x80 \\(full speed only\\)$"));
     EXPECT_TRUE(LineDescription("UnloadedList", 0).contains(description)) << LineDescription("UnloadedList", 0).toStdString();
 }
 

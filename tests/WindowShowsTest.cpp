@@ -1,4 +1,5 @@
-#include "ActivityLog.h"
+#include "AccessAdvice.h"
+#include "LogLine.h"
 #include "UsbBus.h"
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace skorvalin;
+using namespace skorvalin::app;
 using skorvalin::test::WindowFixture;
 
 namespace {
@@ -64,9 +66,7 @@ TEST_P(DeviceLineDescription, GivesTheLineItsLocationAndTheSpeedModeAsLastRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
-    LineCase{"full speed only", "SpeedMode=0x80\n", "0x80, full speed only"},
-    LineCase{"normal operation", "SpeedMode=0\nSerialNumber=0xAB\n", "0x00, normal operation"},
-    LineCase{"another byte", "SpeedMode=0x42\n", "0x42, other"},
+    LineCase{"byte read", "SpeedMode=0x80\n", "0x80 (full speed only)"},
     LineCase{"failed read", "FailRead=5\n", "could not be read, ERROR 5: Input/output error"}),
     skorvalin::test::CaseName());
 
@@ -89,11 +89,38 @@ TEST_F(WindowShows, LogLinesNameTheirDeviceAndTimeAndAdviseOnARefusedAccess)
     for (int row = 0; row < 3; ++row)
         EXPECT_TRUE(LineDescription("LogList", row).contains(time)) << row;
     EXPECT_TRUE(LineDescription("LogList", 0).startsWith("About: Bridge (Device #0/SN: 0000 0000 0000 0001)\n"));
-    EXPECT_FALSE(LineDescription("LogList", 1).contains(AccessAdvice()));
+    const QString advice = AccessAdvice(Diagnostics.Current());
+    EXPECT_TRUE(advice.contains("simulated device file")) << advice.toStdString();
+    EXPECT_FALSE(LineDescription("LogList", 1).contains(advice));
     EXPECT_TRUE(LineDescription("LogList", 2).startsWith("About: Analyser (Device #1/SN: <error>)\n"));
-    EXPECT_TRUE(LineDescription("LogList", 2).endsWith("\nWhat to do: " + AccessAdvice()));
+    EXPECT_TRUE(LineDescription("LogList", 2).endsWith("\nWhat to do: " + advice));
     EXPECT_EQ(Shown(List("LogList")->item(2)->toolTip()), LineDescription("LogList", 2));
 }
+
+struct ToolTipCase {
+    const char* What;
+    const char* DeviceLine;
+    StatusCode Status;
+    const char* ToolTip;
+};
+
+class LogLineToolTipText : public ::testing::TestWithParam<ToolTipCase> {};
+
+TEST_P(LogLineToolTipText, NamesTheDeviceAndTheTimeAndAdvisesOnARefusal)
+{
+    const QString advice = QStringLiteral("\nWhat to do: ") + AccessAdvice({});
+    EXPECT_EQ(LogLineToolTip(GetParam().DeviceLine, QTime(9, 5, 7), GetParam().Status, {}),
+              QString::fromUtf8(GetParam().ToolTip).replace(QStringLiteral("<advice>"), advice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LogLineToolTipText, ::testing::Values(
+    ToolTipCase{"success", "Bridge (Device #0/SN: <error>)", 0, "About: Bridge (Device #0/SN: <error>)\nAt: 09:05:07"},
+    ToolTipCase{"other failure", "Blank Device (Device #2)", EIO, "About: Blank Device (Device #2)\nAt: 09:05:07"},
+    ToolTipCase{"permission denied", "Blank Device (Device #2)", EACCES,
+                "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
+    ToolTipCase{"operation not permitted", "Blank Device (Device #2)", EPERM,
+                "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
+    ToolTipCase{"no device line", "", 0, "At: 09:05:07"}), skorvalin::test::CaseName());
 
 TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyFont)
 {

@@ -22,6 +22,8 @@
 
 namespace skorvalin::test {
 
+using namespace skorvalin::app;
+
 inline constexpr char kTestCatalogue[] = "[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n";
 
 // A main window over a simulated bus, or any other device library, with its

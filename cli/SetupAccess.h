@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QTextStream>
 
 #include <filesystem>
@@ -13,6 +14,10 @@ struct AccessSetup {
     bool Root = false;
     std::filesystem::path Udevadm;  // empty when udev does not run here
 };
+
+// The udevadm found in `folders` alone, whatever PATH says; none when udev
+// does not run here, that is when its control socket `control` is missing.
+std::filesystem::path SystemUdevadm(const QStringList& folders, const std::filesystem::path& control);
 
 // The running program's settings, the package's rule, this process's user
 // and the system's udevadm when udev runs.

@@ -1,9 +1,9 @@
 #include "Commands.h"
 
-#include "ActivityLog.h"
+#include "AccessAdvice.h"
 #include "Json.h"
 #include "NoDevicesAdvice.h"
-#include "Setting.h"
+#include "ResultLine.h"
 #include "SpeedMode.h"
 #include "UsbSettings.h"
 
@@ -14,31 +14,10 @@
 
 namespace skorvalin::cli {
 
-QString ProductText(const ListedDevice& device)
-{
-    const qsizetype end = device.Line.lastIndexOf(QStringLiteral(" (Device #"));
-    return end < 0 ? device.Line : device.Line.left(end);
-}
-
-QString DeviceLabel(const ListedDevice& device)
-{
-    const bool known = device.Serial && device.Serial->Status == 0;
-    return ProductLine(ProductText(device), device.Entry.DeviceIndex,
-                       known ? std::optional(device.Serial->SerialNumber) : std::nullopt);
-}
-
 Commands::Commands(DeviceLibrary& library, std::vector<TKnownPIDData> known, const DiagnosticPrinter& diagnostics,
                    QTextStream& out, QTextStream& err)
     : Library(library), Diagnostics(diagnostics), Out(out), Err(err), Devices(DetectDevices(Library, known))
 {
-}
-
-void Commands::ReadSerial(ListedDevice& device)
-{
-    // The window asks serial numbers of known products only; a script may
-    // name any device by its serial, so the others are asked here.
-    if (!device.Serial)
-        device.Serial = ReadSerialNumber(Library, device.Entry.DeviceIndex);
 }
 
 void Commands::PrintJson(const QJsonArray& array)
@@ -56,7 +35,7 @@ ExitStatus Commands::List(bool json, bool speed)
         if (speed)
             reading = ReadSpeedMode(Library, device.Entry.DeviceIndex);
         if (!json) {
-            Out << device.Line;
+            Out << DeviceLine(device);
             if (reading && reading->Status == 0)
                 Out << ": " << SpeedModeText(reading->SpeedMode);
             else if (reading)
@@ -64,12 +43,10 @@ ExitStatus Commands::List(bool json, bool speed)
             Out << '\n';
             continue;
         }
-        ReadSerial(device);
+        EnsureSerial(Library, device);
         QJsonObject object = DeviceJson(device);
-        if (reading && reading->Status == 0)
-            object["speedMode"] = SpeedModeJson(reading->SpeedMode);
-        else if (reading)
-            object["speedModeError"] = ErrorJson(reading->Status);
+        if (reading)
+            AddReadingJson(object, *reading);
         array.append(object);
     }
     if (json)
@@ -99,8 +76,8 @@ std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const ch
         }
     } else {
         for (ListedDevice& device : Devices) {
-            ReadSerial(device);
-            if (device.Serial->Status == 0 && device.Serial->SerialNumber == *choice.Serial)
+            const SerialReading& serial = EnsureSerial(Library, device);
+            if (serial.Status == 0 && serial.SerialNumber == *choice.Serial)
                 chosen.push_back(&device);
         }
         const QString serial = SerialText(*choice.Serial);
@@ -112,13 +89,14 @@ std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const ch
             // Either may be the one meant, so neither is touched.
             Err << "skorvalin-cli: " << chosen.size() << " devices have the serial number " << serial << ":\n";
             for (const ListedDevice* device : chosen)
-                Err << "skorvalin-cli:   " << device->Line << '\n';
+                Err << "skorvalin-cli:   " << DeviceLabel(*device) << '\n';
             Err << "skorvalin-cli: " << notDone << '\n';
             chosen.clear();
         }
     }
+    // Every line names the serial number of the device acted on.
     for (ListedDevice* device : chosen)
-        ReadSerial(*device);
+        EnsureSerial(Library, *device);
     return chosen;
 }
 
@@ -135,9 +113,7 @@ ExitStatus Commands::GetSpeed(const DeviceChoice& choice, bool json)
         }
         if (json) {
             QJsonObject object = DeviceJson(*device);
-            object["speedMode"] = reading.Status ? QJsonValue(QJsonValue::Null) : QJsonValue(SpeedModeJson(reading.SpeedMode));
-            if (reading.Status)
-                object["error"] = ErrorJson(reading.Status);
+            AddReadingJson(object, reading);
             array.append(object);
         } else if (reading.Status == 0) {
             Out << DeviceLabel(*device) << ": " << SpeedModeText(reading.SpeedMode) << '\n';
@@ -145,7 +121,7 @@ ExitStatus Commands::GetSpeed(const DeviceChoice& choice, bool json)
     }
     if (json)
         PrintJson(array);
-    return succeeded ? kSucceeded : kDeviceFailed;
+    return succeeded ? kSucceeded : kFailed;
 }
 
 ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode, bool json)
@@ -154,16 +130,16 @@ ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode
     bool succeeded = !chosen.empty();
     QJsonArray array;
     for (const ListedDevice* device : chosen) {
-        const SettingOutcome outcome = SetSpeedMode(Library, device->Entry.DeviceIndex, speedMode);
-        if (!outcome.Succeeded()) {
+        const SpeedModeSetting setting = SetSpeedMode(Library, device->Entry.DeviceIndex, speedMode);
+        if (!setting.Succeeded()) {
             succeeded = false;
-            ReportFailure(*device, OutcomeText(outcome), outcome.FailedStatus());
+            ReportFailure(*device, SettingText(setting), setting.FailedStatus());
         } else if (!json) {
-            Out << DeviceLabel(*device) << ": " << OutcomeText(outcome) << '\n';
+            Out << DeviceLabel(*device) << ": " << SettingText(setting) << '\n';
         }
         if (json) {
             QJsonObject object = DeviceJson(*device);
-            AddOutcomeJson(object, outcome);
+            AddSettingJson(object, setting);
             array.append(object);
         }
     }
@@ -174,14 +150,14 @@ ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode
     }
     if (json)
         PrintJson(array);
-    return succeeded ? kSucceeded : kDeviceFailed;
+    return succeeded ? kSucceeded : kFailed;
 }
 
 void Commands::ReportFailure(const ListedDevice& device, const QString& failure, StatusCode status)
 {
     Err << "skorvalin-cli: " << DeviceLabel(device) << ": " << failure << '\n';
-    if (status == EACCES || status == EPERM)
-        Err << "skorvalin-cli: " << AccessAdvice() << '\n';
+    if (IsAccessDenied(status))
+        Err << "skorvalin-cli: " << AccessAdvice(Diagnostics.Said()) << '\n';
 }
 
 void Commands::ReportNoDevices()

@@ -1,8 +1,10 @@
 #include "Watch.h"
 
-#include "ActivityLog.h"
+#include "AccessAdvice.h"
 #include "Json.h"
-#include "Setting.h"
+#include "ResultLine.h"
+#include "SpeedMode.h"
+#include "SystemErrorText.h"
 #include "Text.h"
 
 #include <QDateTime>
@@ -19,7 +21,7 @@ namespace {
 // A device without a readable serial number is known by its place instead.
 QString Identity(const ListedDevice& device)
 {
-    const QString product = UpperHex(device.Entry.PID, 4);
+    const QString product = device.ProductIdKnown() ? UpperHex(device.Entry.PID, 4) : QStringLiteral("?");
     if (device.Serial && device.Serial->Status == 0)
         return product + u'/' + UpperHex(device.Serial->SerialNumber, 16);
     return product + QStringLiteral("/#") + QString::number(device.Entry.DeviceIndex);
@@ -27,9 +29,10 @@ QString Identity(const ListedDevice& device)
 
 }  // namespace
 
-Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known, QTextStream& out,
-             QTextStream& err, WatchOptions options)
-    : Library(library), Changes(changes), Known(std::move(known)), Out(out), Err(err), Options(options)
+Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
+             const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options)
+    : Library(library), Changes(changes), Known(std::move(known)), Diagnostics(diagnostics), Out(out), Err(err),
+      Options(options)
 {
 }
 
@@ -53,7 +56,7 @@ ExitStatus Watch::Run(int stop)
         if (::poll(waiting.data(), nfds_t(waiting.size()), -1) < 0) {
             if (errno == EINTR)
                 continue;
-            Err << "skorvalin-cli: waiting for devices failed: " << ResultLine(u"", StatusCode(errno)) << '\n';
+            Err << "skorvalin-cli: waiting for devices failed: " << FailureText(StatusCode(errno)) << '\n';
             ++Failed;
             break;
         }
@@ -64,7 +67,7 @@ ExitStatus Watch::Run(int stop)
     }
     Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
           QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
-    return Failed ? kDeviceFailed : kSucceeded;
+    return Failed ? kFailed : kSucceeded;
 }
 
 void Watch::Scan(bool handleNew)
@@ -73,8 +76,7 @@ void Watch::Scan(bool handleNew)
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
     QMap<QString, ListedDevice> present;
     for (ListedDevice& device : devices) {
-        if (!device.Serial)
-            device.Serial = ReadSerialNumber(Library, device.Entry.DeviceIndex);
+        EnsureSerial(Library, device);
         present.insert(Identity(device), device);
     }
     for (auto gone = Present.cbegin(); gone != Present.cend(); ++gone)
@@ -91,16 +93,17 @@ void Watch::Scan(bool handleNew)
 
 void Watch::Handle(ListedDevice& device)
 {
-    const SettingOutcome outcome = SetSpeedMode(Library, device.Entry.DeviceIndex, Options.SpeedMode);
+    const SpeedModeSetting setting = SetSpeedMode(Library, device.Entry.DeviceIndex, Options.SpeedMode);
     ++Handled;
-    if (!outcome.Succeeded())
+    if (!setting.Succeeded())
         ++Failed;
     QJsonObject object = DeviceJson(device);
-    object["event"] = outcome.Succeeded() ? QStringLiteral("set") : QStringLiteral("failed");
-    AddOutcomeJson(object, outcome);
-    Print(object, DeviceLabel(device) + QStringLiteral(": ") + OutcomeText(outcome));
-    if (const StatusCode status = outcome.FailedStatus(); status == EACCES || status == EPERM) {
-        Err << "skorvalin-cli: " << AccessAdvice() << '\n';
+    object["event"] = setting.Succeeded() ? QStringLiteral("set") : QStringLiteral("failed");
+    AddSettingJson(object, setting);
+    Print(object, DeviceLabel(device) + QStringLiteral(": ") + SettingText(setting));
+    if (IsAccessDenied(setting.FailedStatus())) {
+        // After the line it explains, and naming its device, since a log may hold many.
+        Err << "skorvalin-cli: " << DeviceLabel(device) << ": " << AccessAdvice(Diagnostics.Said()) << '\n';
         Err.flush();
     }
 }

@@ -24,8 +24,8 @@ int main(int argc, char** argv)
 
     int status = RunProgram(QCoreApplication::arguments().mid(1), out, err);
     if (const skorvalin::StatusCode error = FinishOutput(out, standardOutput)) {
-        err << "skorvalin-cli: cannot write the output: " << skorvalin::SystemErrorText(error).trimmed() << '\n';
-        status = kDeviceFailed;
+        err << "skorvalin-cli: cannot write the output: " << skorvalin::ErrorText(error) << '\n';
+        status = kFailed;
     }
     return status;
 }

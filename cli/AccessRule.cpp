@@ -60,9 +60,4 @@ QString VendorIdList(const std::vector<std::uint16_t>& vendorIds)
     return texts.join(QStringLiteral(", "));
 }
 
-QString SetupAccessAdvice()
-{
-    return QStringLiteral("run \"sudo skorvalin-cli setup-access\", then unplug the devices and plug them in again");
-}
-
 }  // namespace skorvalin::cli

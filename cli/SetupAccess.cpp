@@ -3,6 +3,7 @@
 #include "AccessRule.h"
 #include "ExitStatus.h"
 #include "DoctorChecks.h"
+#include "NoDevicesAdvice.h"
 #include "UsbSettings.h"
 
 #include <QProcess>
@@ -18,6 +19,9 @@ namespace {
 
 // udev's control socket, present while the daemon runs.
 constexpr char kUdevControl[] = "/run/udev/control";
+// Where the system keeps its own programs.
+const QStringList kSystemFolders{QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"),
+                                 QStringLiteral("/sbin")};
 constexpr int kUdevadmTimeoutMs = 60000;
 
 // Runs udevadm; the reason when it failed, empty otherwise.
@@ -53,17 +57,19 @@ QString WriteRule(const std::filesystem::path& file, const std::string& text)
 
 }  // namespace
 
-AccessSetup InstalledAccessSetup()
+std::filesystem::path SystemUdevadm(const QStringList& folders, const std::filesystem::path& control)
 {
-    AccessSetup setup{UsbSettingsPath(), AccessRuleFile(), ::geteuid() == 0, {}};
     // Only the system's own udevadm, never one that comes first in a PATH
     // that the calling user may have set.
-    const QString udevadm = QStandardPaths::findExecutable(
-        QStringLiteral("udevadm"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"),
-                                    QStringLiteral("/sbin")});
-    if (!udevadm.isEmpty() && std::filesystem::exists(kUdevControl))
-        setup.Udevadm = udevadm.toStdString();
-    return setup;
+    const QString udevadm = QStandardPaths::findExecutable(QStringLiteral("udevadm"), folders);
+    if (udevadm.isEmpty() || !std::filesystem::exists(control))
+        return {};
+    return udevadm.toStdString();
+}
+
+AccessSetup InstalledAccessSetup()
+{
+    return {UsbSettingsPath(), AccessRuleFile(), ::geteuid() == 0, SystemUdevadm(kSystemFolders, kUdevControl)};
 }
 
 int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
@@ -75,7 +81,7 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
     if (settings.VendorIds.empty()) {
         err << "skorvalin-cli: setup-access: no vendor ID is set, so there is nothing to give access to; "
             << VendorIdsAdvice(setup.SettingsFile) << ".\n";
-        return kDeviceFailed;
+        return kFailed;
     }
     const std::string rule = AccessRuleText(settings.VendorIds);
     const QString vendorIds = VendorIdList(settings.VendorIds);
@@ -84,17 +90,17 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
             << QString::fromStdString(rule) << "\nthen reload udev and apply the rule to the attached USB devices "
             << "with vendor ID " << vendorIds << ".\n";
         err << "skorvalin-cli: setup-access needs root: sudo skorvalin-cli setup-access\n";
-        return kBadArguments;
+        return kRefused;
     }
     const auto rulesFolder = setup.RuleFile.parent_path();
     if (!std::filesystem::is_directory(rulesFolder)) {
         err << "skorvalin-cli: setup-access: " << QuotedPath(rulesFolder)
             << " does not exist, so udev is not installed here; install it, then run setup-access again.\n";
-        return kDeviceFailed;
+        return kFailed;
     }
     if (const QString problem = WriteRule(setup.RuleFile, rule); !problem.isEmpty()) {
         err << "skorvalin-cli: setup-access: " << problem << '\n';
-        return kDeviceFailed;
+        return kFailed;
     }
     out << "Wrote " << QuotedPath(setup.RuleFile) << ": the user logged in at the machine may use the USB devices "
         << "with vendor ID " << vendorIds << ".\n";
@@ -115,7 +121,7 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
     for (const QString& problem : problems)
         err << "skorvalin-cli: setup-access: " << problem << '\n';
     if (!problems.isEmpty())
-        return kDeviceFailed;
+        return kFailed;
     out << "Reloaded udev and applied the rule to the attached devices with those IDs. If a program still says "
            "\"Permission denied\", unplug the device and plug it in again; skorvalin-cli doctor checks the set-up.\n";
     return kSucceeded;

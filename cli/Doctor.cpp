@@ -64,7 +64,7 @@ int Doctor(const DoctorPlaces& places, bool json, QTextStream& out, QTextStream&
         PrintText(results, out);
     if (failed != 0)
         err << "skorvalin-cli: doctor: " << failed << " of " << results.size() << " checks did not pass.\n";
-    return failed == 0 ? kSucceeded : kDeviceFailed;
+    return failed == 0 ? kSucceeded : kFailed;
 }
 
 int Doctor(bool json, QTextStream& out, QTextStream& err) { return Doctor(InstalledPlaces(), json, out, err); }

@@ -15,7 +15,8 @@
 
 namespace skorvalin::cli {
 
-// The devices as the window lists them, and the streams the commands print to.
+// list, get-speed and set-speed: the devices as the window lists them, and
+// the streams the commands print to.
 class Commands {
 public:
     Commands(DeviceLibrary& library, std::vector<TKnownPIDData> known, const DiagnosticPrinter& diagnostics,
@@ -29,7 +30,6 @@ private:
     // The devices chosen; empty, with the reason on standard error, when the
     // choice names no device or more than one.
     std::vector<ListedDevice*> Choose(const DeviceChoice& choice, const char* notDone);
-    void ReadSerial(ListedDevice& device);
     // `failure` says what failed; `status` is the failed call's code, for advice that fits.
     void ReportFailure(const ListedDevice& device, const QString& failure, StatusCode status);
     void ReportNoDevices();
@@ -41,12 +41,5 @@ private:
     QTextStream& Err;
     std::vector<ListedDevice> Devices;
 };
-
-// "Bridge (Device #0/SN: 0000 0000 0000 00AB)": the product, the device index
-// and the serial number of a device acted on; the serial must have been read.
-QString DeviceLabel(const ListedDevice& device);
-
-// What the device is, as its list line names it: "Bridge", "Unknown PID [0777]".
-QString ProductText(const ListedDevice& device);
 
 }  // namespace skorvalin::cli

@@ -27,7 +27,4 @@ std::vector<std::uint16_t> GrantedVendorIds(std::string_view rules);
 // "abcd, 12ef": vendor IDs as lsusb and udev write them.
 QString VendorIdList(const std::vector<std::uint16_t>& vendorIds);
 
-// What to do when the rule is missing or names other IDs than the settings.
-QString SetupAccessAdvice();
-
 }  // namespace skorvalin::cli

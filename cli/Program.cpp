@@ -22,8 +22,8 @@ int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPri
     const StopSignals stop;
     const auto changes = WatchDeviceChanges(library, diagnostics.Sink());
     if (!changes)
-        return kDeviceFailed;
-    Watch watch(library, *changes, std::move(known), out, err,
+        return kFailed;
+    Watch watch(library, *changes, std::move(known), diagnostics, out, err,
                 {invocation.SpeedMode, invocation.Count, invocation.NewOnly, invocation.Json});
     return watch.Run(stop.Descriptor());
 }
@@ -35,7 +35,7 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
     const ParsedArguments parsed = ParseArguments(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         err << "skorvalin-cli: " << error->Reason << '\n' << UsageText() << "Try 'skorvalin-cli --help' for more.\n";
-        return kBadArguments;
+        return kRefused;
     }
     if (std::holds_alternative<HelpRequest>(parsed)) {
         out << HelpText();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Catalogue.h"
-#include "Commands.h"
 #include "DeviceList.h"
 #include "DeviceWatch.h"
+#include "DiagnosticPrinter.h"
+#include "ExitStatus.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QTextStream>
 
@@ -28,8 +30,8 @@ struct WatchOptions {
 // unplugged, and handled again when it comes back.
 class Watch {
 public:
-    Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known, QTextStream& out,
-          QTextStream& err, WatchOptions options);
+    Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
+          const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
 
     // Runs until Count devices are handled, or `stop` becomes readable (-1:
     // never), then prints the summary line. 1 when any device failed.
@@ -44,6 +46,7 @@ private:
     DeviceLibrary& Library;
     DeviceWatch& Changes;
     std::vector<TKnownPIDData> Known;
+    const DiagnosticPrinter& Diagnostics;
     QTextStream& Out;
     QTextStream& Err;
     WatchOptions Options;

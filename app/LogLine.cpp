@@ -1,0 +1,16 @@
+#include "LogLine.h"
+
+#include "AccessAdvice.h"
+
+namespace skorvalin::app {
+
+QString LogLineToolTip(const QString& deviceLine, QTime time, StatusCode status, const std::vector<Diagnostic>& said)
+{
+    QString tip = deviceLine.isEmpty() ? QString() : QStringLiteral("About: ") + deviceLine + QLatin1Char('\n');
+    tip += QStringLiteral("At: ") + time.toString(QStringLiteral("HH:mm:ss"));
+    if (IsAccessDenied(status))
+        tip += QStringLiteral("\nWhat to do: ") + AccessAdvice(said);
+    return tip;
+}
+
+}  // namespace skorvalin::app

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace skorvalin::cli {
+
+// What the programs' exit status says, for every command alike.
+enum ExitStatus {
+    kSucceeded = 0,  // everything asked for was done
+    kFailed = 1,     // something asked for was not done: a device, a doctor check, the set-up, the output
+    kRefused = 2,    // nothing was tried: bad arguments, or setup-access without root
+};
+
+}  // namespace skorvalin::cli

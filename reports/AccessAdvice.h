@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Diagnostics.h"
+#include "TVRDEV.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace skorvalin {
+
+// Whether a status code means that this user may not use the device.
+bool IsAccessDenied(StatusCode status);
+
+// How to give the user at the machine access to the maker's USB devices.
+QString SetupAccessAdvice();
+
+// What to do when the system refuses this user a device. Simulated devices
+// live in a file, so for them the advice names the file and its
+// permissions, from what the library said (`said`) when it was opened.
+QString AccessAdvice(const std::vector<Diagnostic>& said);
+
+}  // namespace skorvalin

@@ -1,0 +1,114 @@
+#include "AccessAdvice.h"
+#include "ResultLine.h"
+#include "SystemErrorText.h"
+
+#include "support/CaseName.h"
+#include "support/QtPrinters.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace skorvalin;
+
+namespace {
+
+struct LineCase {
+    StatusCode Status;
+    const char* Line;
+};
+
+class ResultLineText : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ResultLineText, CarriesTheCodeAndTheSystemText)
+{
+    EXPECT_EQ(ResultLine(u"Writing Configuration: ", GetParam().Status).toStdString(), GetParam().Line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ResultLineText, ::testing::Values(
+    LineCase{0, "Writing Configuration: success!"},
+    LineCase{EIO, "Writing Configuration: ERROR 5: Input/output error"},
+    LineCase{EPIPE, "Writing Configuration: ERROR 32: Broken pipe"},
+    LineCase{ETIMEDOUT, "Writing Configuration: ERROR 110: Connection timed out"},
+    LineCase{4000, "Writing Configuration: ERROR 4000: "},
+    LineCase{0x80000000u, "Writing Configuration: ERROR 2147483648: "},
+    LineCase{4294967295u, "Writing Configuration: ERROR 4294967295: "}), skorvalin::test::CaseName());
+
+TEST(SystemErrorText, ComesFromTheSystemOrIsEmpty)
+{
+    EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
+    EXPECT_EQ(SystemErrorText(4000), "");  // glibc's "Unknown error 4000" is no text
+}
+
+TEST(ActivityRecord, KeepsTheFirstFailureForTheWholeRun)
+{
+    ActivityRecord record;
+    record.ReportResult(u"a: ", 0);
+    EXPECT_EQ(record.FirstError, 0u);
+    EXPECT_EQ(record.ReportResult(u"a: ", EIO), "a: ERROR 5: Input/output error");
+    EXPECT_EQ(record.ReportResult(u"b: ", ENODEV), "b: ERROR 19: No such device");
+    record.ReportResult(u"c: ", 0);
+    EXPECT_EQ(record.FirstError, StatusCode(EIO));
+}
+
+TEST(AccessAdvice, SaysHowToGetAccessToTheUsbOrToTheSimulatedFile)
+{
+    EXPECT_EQ(AccessAdvice({}), "this user may not use the device; run 'sudo skorvalin-cli setup-access', then "
+                                "unplug the device and plug it in again");
+    test::TestFolder folder;
+    const auto file = folder.Write("devices.ini", "");
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    const QString advice = AccessAdvice({{DiagnosticCause::Simulated, file, "simulated"}});
+    EXPECT_TRUE(advice.startsWith("this user may not write the simulated device file \"" + QString::fromStdString(file.string())
+                                  + "\" (owner "))
+        << advice.toStdString();
+    EXPECT_TRUE(advice.contains(", mode 0444)")) << advice.toStdString();
+    EXPECT_FALSE(advice.contains("setup-access")) << advice.toStdString();
+}
+
+TEST(AccessAdvice, IsGivenForARefusalOnly)
+{
+    EXPECT_TRUE(IsAccessDenied(EACCES));
+    EXPECT_TRUE(IsAccessDenied(EPERM));
+    EXPECT_FALSE(IsAccessDenied(0));
+    EXPECT_FALSE(IsAccessDenied(ENODEV));
+}
+
+struct SettingTextCase {
+    const char* What;
+    SpeedModeSetting Setting;
+    const char* Name;
+    const char* Text;
+    const char* LogLine;  // in the window's log, for a failure
+};
+
+class SettingWords : public ::testing::TestWithParam<SettingTextCase> {};
+
+TEST_P(SettingWords, OneTextForEachOutcome)
+{
+    const SpeedModeSetting& setting = GetParam().Setting;
+    EXPECT_EQ(OutcomeName(setting.Outcome()), GetParam().Name);
+    EXPECT_EQ(SettingText(setting), GetParam().Text);
+    if (!setting.Succeeded())
+        EXPECT_EQ(FailedSettingLine(kReadingBackPrefix, setting), GetParam().LogLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, SettingWords, ::testing::Values(
+    SettingTextCase{"set", {0, 0x80, 0, SpeedModeReading{0, 0x80}}, "set", "set to 0x80 (full speed only)", ""},
+    SettingTextCase{"write failed", {0, 0x80, ENODEV, std::nullopt}, "write failed",
+                    "write failed: ERROR 19: No such device", "Reading back: ERROR 19: No such device"},
+    SettingTextCase{"read-back failed", {0, 0x00, 0, SpeedModeReading{ETIMEDOUT, 0}}, "read-back failed",
+                    "read-back failed: ERROR 110: Connection timed out", "Reading back: ERROR 110: Connection timed out"},
+    SettingTextCase{"byte kept", {0, 0x80, 0, SpeedModeReading{0, 0x0A}}, "read back differs",
+                    "read back differs: ERROR 5: Input/output error (wrote 0x80, the device holds 0x0A)",
+                    "Reading back: ERROR 5: Input/output error (wrote 0x80, the device holds 0x0A)"}),
+    skorvalin::test::CaseName());
+
+TEST(ErrorText, IsTheSystemsTextWithoutWhatSurroundsIt)
+{
+    EXPECT_EQ(ErrorText(ENODEV), "No such device");
+    EXPECT_EQ(FailureText(4294967295u), "ERROR 4294967295: ");
+}
+
+}  // namespace
