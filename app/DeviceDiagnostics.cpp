@@ -10,7 +10,7 @@ namespace {
 
 bool SaidOnEveryPass(DiagnosticCause cause)
 {
-    return cause == DiagnosticCause::DeviceFileUnreadable || cause == DiagnosticCause::DeviceSectionsIgnored
+    return cause == DiagnosticCause::DeviceFileUnreadable || cause == DiagnosticCause::DeviceFileIgnored
            || cause == DiagnosticCause::TooManyDevices;
 }
 

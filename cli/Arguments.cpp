@@ -13,7 +13,7 @@ namespace skorvalin::cli {
 
 namespace {
 
-// What the command line holds after the command's name, sorted by kind.
+// What the command line holds besides the command's name, sorted by kind.
 struct Words {
     QStringList Positional;
     std::map<QString, QString> Values;  // options with a value, by name
@@ -25,14 +25,21 @@ struct Words {
 
 using Interpreter = std::optional<QString> (*)(const Words& words, Invocation& invocation);
 
+struct OptionRow {
+    const char* Name;   // "--serial"
+    const char* Value;  // "SN" for an option with a value; null for one without
+    const char* Help;
+};
+
 // One row per command: adding a command is adding a row.
 struct CommandRow {
     const char* Name;
     CommandName Command;
     const char* Usage;        // after the program's name
-    const char* Description;  // for --help, lines indented by the help text
-    std::vector<const char*> Flags;   // options without a value
-    std::vector<const char*> Valued;  // options with a value, as "--serial SN" or "--serial=SN"
+    const char* Summary;      // what it does, for both helps
+    std::vector<OptionRow> Options;
+    const char* ExitStatus;   // the statuses it ends with, one per line
+    const char* Example;
     Interpreter Interpret;
 };
 
@@ -86,12 +93,17 @@ std::optional<QString> ChooseDevice(const Words& words, bool allowAll, DeviceCho
     return std::nullopt;
 }
 
+std::optional<QString> NoPositional(const Words& words, const char* command)
+{
+    if (words.Positional.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("%1 takes no argument '%2'").arg(QLatin1String(command), words.Positional.first());
+}
+
 std::optional<QString> InterpretList(const Words& words, Invocation& invocation)
 {
-    if (!words.Positional.isEmpty())
-        return QStringLiteral("list takes no device");
     invocation.Speed = words.Has("--speed");
-    return std::nullopt;
+    return NoPositional(words, "list");
 }
 
 std::optional<QString> InterpretGetSpeed(const Words& words, Invocation& invocation)
@@ -131,79 +143,202 @@ std::optional<QString> InterpretWatch(const Words& words, Invocation& invocation
         invocation.Count = count;
     }
     invocation.NewOnly = words.Has("--new-only");
+    invocation.Journal = words.Has("--journal");
     return std::nullopt;
 }
 
-std::optional<QString> InterpretNoDevice(const Words& words, Invocation&)
+std::optional<QString> InterpretDoctor(const Words& words, Invocation&) { return NoPositional(words, "doctor"); }
+
+std::optional<QString> InterpretSetupAccess(const Words& words, Invocation&)
 {
-    if (!words.Positional.isEmpty())
-        return QStringLiteral("this command takes no device");
-    return std::nullopt;
+    return NoPositional(words, "setup-access");
 }
+
+constexpr OptionRow kJson{"--json", nullptr, "print JSON instead of lines of text; the schema is in\n"
+                                             "/usr/share/skorvalin/schema/"};
+constexpr OptionRow kDevice{"DEVICE", nullptr, "the number after \"Device #\" in the list: the device's place in the\n"
+                                               "list now, which changes when devices come and go"};
+constexpr OptionRow kSerial{"--serial", "SN", "the device with this serial number, 16 hexadecimal digits, with or\n"
+                                              "without the list's spaces; what scripts should use"};
 
 const std::vector<CommandRow>& Commands()
 {
     static const std::vector<CommandRow> commands{
         {"list", CommandName::List, "list [--json] [--speed]",
-         "print the device list, one line per device, as the window shows it;\n"
-         "--speed reads each device's speed mode too",
-         {"--json", "--speed"}, {}, InterpretList},
+         "Prints the device list, one line per device, as the window shows\n"
+         "it.",
+         {kJson, {"--speed", nullptr, "read each device's speed mode too"}},
+         "0  the list was printed, and with --speed every device was read\n"
+         "1  the set-up is broken (no vendor ID, settings or device file unreadable),\n"
+         "   a speed mode could not be read, or the output could not be written\n"
+         "2  bad arguments: nothing was done",
+         "skorvalin-cli list --json --speed", InterpretList},
         {"get-speed", CommandName::GetSpeed, "get-speed DEVICE|--serial SN [--json]",
-         "print the device's speed-mode byte and its meaning",
-         {"--json"}, {"--serial"}, InterpretGetSpeed},
+         "Prints the device's speed-mode byte and its meaning.",
+         {kDevice, kSerial, kJson},
+         "0  the speed mode was read\n"
+         "1  the device is not listed, two devices have the serial number, or the\n"
+         "   read failed\n"
+         "2  bad arguments: nothing was done",
+         "skorvalin-cli get-speed --serial 0000001A2B3C4D5E", InterpretGetSpeed},
         {"set-speed", CommandName::SetSpeed, "set-speed DEVICE|--serial SN|--all full|normal [--json]",
-         "write 0x80 (full speed only) or 0x00 (normal operation), then read it back;\n"
-         "--all: every listed device, going on past failures",
-         {"--json", "--all"}, {"--serial"}, InterpretSetSpeed},
-        {"watch", CommandName::Watch, "watch --set full|normal [--count N] [--new-only] [--json]",
-         "set each device as it is plugged in, and print one line for each;\n"
-         "ends after N devices, or at Ctrl+C; --new-only leaves the devices\n"
-         "attached at start alone",
-         {"--json", "--new-only"}, {"--set", "--count"}, InterpretWatch},
+         "Writes 0x80 (full: full speed only) or 0x00 (normal: normal\n"
+         "operation) to the device, then reads it back: a device that reads\n"
+         "back another byte has failed.",
+         {kDevice, kSerial, {"--all", nullptr, "every listed device, going on past failures"}, kJson},
+         "0  every chosen device was set and read back\n"
+         "1  a device failed or is not listed, or with --all not every attached device\n"
+         "   could be reached (more than 32 of the maker's devices)\n"
+         "2  bad arguments: nothing was done",
+         "skorvalin-cli set-speed --serial \"0000 001A 2B3C 4D5E\" full", InterpretSetSpeed},
+        {"watch", CommandName::Watch, "watch --set full|normal [--count N] [--new-only] [--json] [--journal]",
+         "Sets each device as it is plugged in, reads it back and prints one\n"
+         "line for it; also a line when a device leaves, and a summary at the\n"
+         "end. Ends after N devices, or at Ctrl+C or SIGTERM.",
+         {{"--set", "full|normal", "the speed mode to set"},
+          {"--count", "N", "end after N devices"},
+          {"--new-only", nullptr, "leave the devices attached at the start alone"},
+          kJson,
+          {"--journal", nullptr, "send each event to the journal as one entry with SKORVALIN_* fields;\n"
+                                 "the default when standard error is connected to the journal"}},
+         "0  every device handled was set\n"
+         "1  a device failed, or the output could not be written\n"
+         "2  bad arguments: nothing was done\n"
+         "3  devices arriving and leaving cannot be watched (the USB cannot be used,\n"
+         "   no vendor ID is set)",
+         "skorvalin-cli watch --set full --json >> speed-mode.log", InterpretWatch},
         {"doctor", CommandName::Doctor, "doctor [--json]",
-         "check the set-up step by step, one line per check, with what to do\n"
-         "about each failure",
-         {"--json"}, {}, InterpretNoDevice},
+         "Checks the set-up step by step, one line per check: passed, FAILED\n"
+         "with what to do, or skipped.",
+         {kJson},
+         "0  every check passed\n"
+         "1  a check failed\n"
+         "2  bad arguments: nothing was done",
+         "skorvalin-cli doctor", InterpretDoctor},
         {"setup-access", CommandName::SetupAccess, "setup-access",
-         "as root: write the udev rule that gives the user at the machine\n"
-         "access to the devices with the vendor IDs of TVRDEV.ini, then apply it",
-         {}, {}, InterpretNoDevice},
+         "As root: writes the udev rule that gives the user at the machine and\n"
+         "the group skorvalin access to the devices with the vendor IDs of\n"
+         "TVRDEV.ini, then reloads udev and applies it.",
+         {},
+         "0  the rule was written and applied\n"
+         "1  no vendor ID is set, or the rule could not be written or applied\n"
+         "2  bad arguments, or not run as root: it prints the rule it would\n"
+         "   write and writes nothing",
+         "sudo skorvalin-cli setup-access", InterpretSetupAccess},
     };
     return commands;
 }
 
-bool Contains(const std::vector<const char*>& names, const QString& name)
+const CommandRow& RowOf(CommandName command)
 {
-    return std::any_of(names.begin(), names.end(), [&](const char* each) { return name == QLatin1String(each); });
+    const auto& commands = Commands();
+    return *std::find_if(commands.begin(), commands.end(), [command](const CommandRow& row) { return row.Command == command; });
 }
 
-std::variant<Words, QString> SortWords(const CommandRow& row, const QStringList& arguments)
+const CommandRow* RowNamed(const QString& name)
 {
-    Words words;
+    const auto& commands = Commands();
+    const auto row = std::find_if(commands.begin(), commands.end(),
+                                  [&](const CommandRow& each) { return name == QLatin1String(each.Name); });
+    return row == commands.end() ? nullptr : &*row;
+}
+
+const OptionRow* OptionOf(const CommandRow& row, const QString& name)
+{
+    const auto option = std::find_if(row.Options.begin(), row.Options.end(),
+                                     [&](const OptionRow& each) { return name == QLatin1String(each.Name); });
+    return option == row.Options.end() || !QLatin1String(option->Name).startsWith(u"--") ? nullptr : &*option;
+}
+
+// Whether any command's option of that name takes a value, so that an option
+// before the command takes its value too.
+bool TakesValue(const QString& name)
+{
+    for (const CommandRow& row : Commands())
+        if (const OptionRow* option = OptionOf(row, name); option && option->Value)
+            return true;
+    return false;
+}
+
+struct Option {
+    QString Name;
+    std::optional<QString> Value;
+    QString Written;  // as given, for messages
+};
+
+// The command line split into options and positional words; the reason when it cannot be.
+struct Split {
+    std::vector<Option> Options;
+    QStringList Positional;
+    bool Help = false;
+    bool Version = false;
+};
+
+std::variant<Split, QString> SplitArguments(const QStringList& arguments)
+{
+    Split split;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (!argument.startsWith(u"--")) {
-            words.Positional.append(argument);
-            continue;
-        }
-        const qsizetype equals = argument.indexOf(u'=');
-        const QString name = equals < 0 ? argument : argument.left(equals);
-        if (words.Flags.contains(name) || words.Values.contains(name))
-            return QStringLiteral("%1 is given twice").arg(name);
-        if (Contains(row.Flags, name) && equals < 0) {
-            words.Flags.insert(name);
-        } else if (Contains(row.Valued, name)) {
+        if (argument == u"--help" || argument == u"-h") {
+            split.Help = true;
+        } else if (argument == u"--version") {
+            split.Version = true;
+        } else if (argument.startsWith(u"--")) {
+            const qsizetype equals = argument.indexOf(u'=');
+            Option option{equals < 0 ? argument : argument.left(equals), std::nullopt, argument};
             if (equals >= 0)
-                words.Values[name] = argument.mid(equals + 1);
-            else if (i + 1 < arguments.size())
-                words.Values[name] = arguments[++i];
-            else
-                return QStringLiteral("%1 needs a value").arg(name);
+                option.Value = argument.mid(equals + 1);
+            else if (TakesValue(option.Name) && i + 1 < arguments.size())
+                option.Value = arguments[++i];
+            else if (TakesValue(option.Name))
+                return QStringLiteral("%1 needs a value").arg(option.Name);
+            split.Options.push_back(std::move(option));
         } else {
-            return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(row.Name), argument);
+            split.Positional.append(argument);
         }
     }
+    return split;
+}
+
+std::variant<Words, QString> SortWords(const CommandRow& row, const Split& split)
+{
+    Words words;
+    words.Positional = split.Positional.mid(1);
+    for (const Option& option : split.Options) {
+        const OptionRow* known = OptionOf(row, option.Name);
+        if (!known || (!known->Value && option.Value))
+            return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(row.Name), option.Written);
+        if (words.Has(option.Name.toLatin1().constData()))
+            return QStringLiteral("%1 is given twice").arg(option.Name);
+        if (known->Value)
+            words.Values[option.Name] = *option.Value;
+        else
+            words.Flags.insert(option.Name);
+    }
     return words;
+}
+
+// "help" and "help COMMAND".
+ParsedArguments ParseHelpCommand(const Split& split)
+{
+    if (!split.Options.empty())
+        return UsageError{QStringLiteral("help takes no option '%1'").arg(split.Options.front().Written)};
+    if (split.Positional.size() == 1)
+        return HelpRequest{};
+    const CommandRow* row = RowNamed(split.Positional[1]);
+    if (!row)
+        return UsageError{QStringLiteral("there is no command '%1' to help with").arg(split.Positional[1])};
+    if (split.Positional.size() > 2)
+        return UsageError{QStringLiteral("help takes one command, not '%1'").arg(split.Positional[2]), row->Command};
+    return HelpRequest{row->Command};
+}
+
+QString Indented(const char* text, int width)
+{
+    QString indented;
+    for (const QString& line : QString::fromLatin1(text).split(u'\n'))
+        indented += QString(width, u' ') + line + u'\n';
+    return indented;
 }
 
 }  // namespace
@@ -222,60 +357,84 @@ std::optional<std::uint64_t> SerialArgument(const QString& text)
 
 ParsedArguments ParseArguments(const QStringList& arguments)
 {
-    if (arguments.contains(u"--help") || arguments.contains(u"-h"))
-        return HelpRequest{};
-    if (arguments.contains(u"--version"))
-        return VersionRequest{};
-    if (arguments.isEmpty())
-        return UsageError{QStringLiteral("no command given")};
-    const auto& commands = Commands();
-    const auto row = std::find_if(commands.begin(), commands.end(),
-                                   [&](const CommandRow& each) { return arguments.first() == QLatin1String(each.Name); });
-    if (row == commands.end() && arguments.first().startsWith(u'-'))
-        return UsageError{QStringLiteral("unknown option '%1'; the command comes first").arg(arguments.first())};
-    if (row == commands.end())
-        return UsageError{QStringLiteral("unknown command '%1'").arg(arguments.first())};
-    const auto sorted = SortWords(*row, arguments.mid(1));
-    if (const auto* reason = std::get_if<QString>(&sorted))
+    const auto splitOrReason = SplitArguments(arguments);
+    if (const auto* reason = std::get_if<QString>(&splitOrReason))
         return UsageError{*reason};
+    const Split& split = std::get<Split>(splitOrReason);
+    const QString first = split.Positional.value(0);
+    const CommandRow* row = split.Positional.isEmpty() ? nullptr : RowNamed(first);
+    if (split.Help)
+        return row ? HelpRequest{row->Command} : HelpRequest{};
+    if (split.Version) {
+        if (arguments.size() > 1)
+            return UsageError{QStringLiteral("--version takes no other argument")};
+        return VersionRequest{};
+    }
+    if (first == u"help")
+        return ParseHelpCommand(split);
+    if (split.Positional.isEmpty())
+        return UsageError{split.Options.empty() ? QStringLiteral("no command given")
+                                                : QStringLiteral("no command given for '%1'").arg(split.Options.front().Written)};
+    if (!row)
+        return UsageError{QStringLiteral("unknown command '%1'").arg(first)};
+    const auto sorted = SortWords(*row, split);
+    if (const auto* reason = std::get_if<QString>(&sorted))
+        return UsageError{*reason, row->Command};
     const Words& words = std::get<Words>(sorted);
     Invocation invocation;
     invocation.Command = row->Command;
     invocation.Json = words.Has("--json");
     if (auto reason = row->Interpret(words, invocation))
-        return UsageError{*reason};
+        return UsageError{*reason, row->Command};
     return invocation;
 }
 
-QString UsageText()
+QString CommandWord(CommandName command) { return QLatin1String(RowOf(command).Name); }
+
+QString UsageText(std::optional<CommandName> command)
 {
     QString text;
     for (const CommandRow& row : Commands())
-        text += (text.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       "))
-                + QStringLiteral("skorvalin-cli %1\n").arg(QLatin1String(row.Usage));
+        if (!command || row.Command == *command)
+            text += (text.isEmpty() ? QStringLiteral("Usage: ") : QStringLiteral("       "))
+                    + QStringLiteral("skorvalin-cli %1\n").arg(QLatin1String(row.Usage));
     return text;
 }
 
-QString HelpText()
+QString HelpText(std::optional<CommandName> command)
 {
-    QString text = UsageText()
-                   + QStringLiteral("       skorvalin-cli --help | --version\n\n"
-                                    "Lists the maker's devices and reads or sets their speed mode.\n\n");
-    for (const CommandRow& row : Commands()) {
-        text += QStringLiteral("  %1\n").arg(QLatin1String(row.Usage));
-        for (const QString& line : QString::fromLatin1(row.Description).split(u'\n'))
-            text += QStringLiteral("      %1\n").arg(line);
+    if (command) {
+        const CommandRow& row = RowOf(*command);
+        QString text = UsageText(command) + u'\n' + QString::fromLatin1(row.Summary) + QStringLiteral("\n\nOptions:\n");
+        for (const OptionRow& option : row.Options) {
+            const QString name = QLatin1String(option.Name) + (option.Value ? u' ' + QLatin1String(option.Value) : QString());
+            text += QStringLiteral("  %1\n").arg(name) + Indented(option.Help, 6);
+        }
+        text += QStringLiteral("  --help\n      show this help\n\nExit status:\n") + Indented(row.ExitStatus, 2)
+                + QStringLiteral("\nExample:\n")
+                + Indented(row.Example, 2);
+        return text;
     }
+    QString text = UsageText()
+                   + QStringLiteral("       skorvalin-cli help [COMMAND] | COMMAND --help | --version\n\n"
+                                    "Lists the maker's devices and reads or sets their speed mode.\n\n");
+    for (const CommandRow& row : Commands())
+        text += QStringLiteral("  %1\n").arg(QLatin1String(row.Name)) + Indented(row.Summary, 6);
     text += QStringLiteral(
         "\n"
-        "DEVICE is the number after \"Device #\" in the list. It is the device's place\n"
-        "in the list at that moment, and changes when devices come and go; scripts\n"
-        "should name a device by its serial number, SN, as 16 hexadecimal digits,\n"
-        "with or without the list's spaces. --json prints JSON: one document, or for\n"
-        "watch one object per line.\n\n"
-        "Exit status: 0 success, 1 a device failed or could not be reached, a doctor\n"
-        "check failed, or the output could not be written, 2 bad arguments (no device\n"
-        "is touched) or setup-access without root.\n");
+        "Options may come before or after the command. DEVICE is the number after\n"
+        "\"Device #\" in the list. It is the device's place in the list at that moment,\n"
+        "and changes when devices come and go; scripts should name a device by its\n"
+        "serial number, SN, as 16 hexadecimal digits, with or without the list's\n"
+        "spaces. --json prints JSON: one document, or for watch one object per line.\n\n"
+        "Exit status:\n"
+        "  0  everything asked for was done\n"
+        "  1  something asked for was not done: a device failed or could not be\n"
+        "     reached, the set-up is broken, a doctor check did not pass, or the\n"
+        "     output could not be written\n"
+        "  2  nothing was done: bad arguments, or setup-access without root\n"
+        "  3  watch cannot watch devices arriving and leaving\n\n"
+        "Try 'skorvalin-cli help COMMAND' for a command's options and an example.\n");
     return text;
 }
 

@@ -29,25 +29,38 @@ struct Invocation {
     std::uint8_t SpeedMode = 0;   // the byte that set-speed and watch write
     std::optional<int> Count;     // watch: end after this many devices
     bool NewOnly = false;         // watch: leave the devices attached at start alone
+    bool Journal = false;         // watch: one journal entry per event
 
     bool operator==(const Invocation&) const = default;
 };
 
-struct HelpRequest {};
+// Help for the program as a whole, or for one command.
+struct HelpRequest {
+    std::optional<CommandName> Command = std::nullopt;
+
+    bool operator==(const HelpRequest&) const = default;
+};
 struct VersionRequest {};
 struct UsageError {
     QString Reason;
+    std::optional<CommandName> Command = std::nullopt;  // the command whose usage to show
 };
 
 using ParsedArguments = std::variant<Invocation, HelpRequest, VersionRequest, UsageError>;
 
-// The arguments after the program's name. Everything is checked here, before
-// any device is touched.
+// The arguments after the program's name. Options may stand before or after
+// the command. Everything is checked here, before any device is touched.
 ParsedArguments ParseArguments(const QStringList& arguments);
 
-// One line per command, as "Usage: skorvalin-cli list [--json] [--speed]".
-QString UsageText();
-QString HelpText();
+// The command's name as typed: "get-speed".
+QString CommandWord(CommandName command);
+
+// "Usage: skorvalin-cli list [--json] [--speed]", one line per command, or
+// the one command's line.
+QString UsageText(std::optional<CommandName> command = std::nullopt);
+
+// The program's help, or one command's: usage, options, exit statuses and an example.
+QString HelpText(std::optional<CommandName> command = std::nullopt);
 
 // A serial number as 16 hexadecimal digits, or as the list line shows it, in
 // four groups of four separated by single spaces.

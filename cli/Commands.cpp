@@ -27,13 +27,18 @@ void Commands::PrintJson(const QJsonArray& array)
 
 ExitStatus Commands::List(bool json, bool speed)
 {
-    if (Devices.empty())
+    bool succeeded = true;
+    if (Devices.empty()) {
         ReportNoDevices();
+        // An empty list is a finding when nothing is attached, a failure when nothing could be looked for.
+        succeeded = !SetupIsBroken(Diagnostics.Said());
+    }
     QJsonArray array;
     for (ListedDevice& device : Devices) {
         std::optional<SpeedModeReading> reading;
         if (speed)
             reading = ReadSpeedMode(Library, device.Entry.DeviceIndex);
+        succeeded = succeeded && (!reading || reading->Status == 0);
         if (!json) {
             Out << DeviceLine(device);
             if (reading && reading->Status == 0)
@@ -51,29 +56,26 @@ ExitStatus Commands::List(bool json, bool speed)
     }
     if (json)
         PrintJson(array);
-    return kSucceeded;
+    return succeeded ? kSucceeded : kFailed;
 }
 
 std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const char* notDone)
 {
     std::vector<ListedDevice*> chosen;
+    if (Devices.empty()) {
+        ReportNoDevices();
+        return chosen;
+    }
     if (choice.All) {
         for (ListedDevice& device : Devices)
             chosen.push_back(&device);
-        if (chosen.empty())
-            ReportNoDevices();
-        return chosen;
-    }
-    if (choice.Index) {
+    } else if (choice.Index) {
         for (ListedDevice& device : Devices)
             if (device.Entry.DeviceIndex == *choice.Index)
                 chosen.push_back(&device);
-        if (chosen.empty()) {
-            // Vendor requests only ever go to listed devices.
+        // Vendor requests only ever go to listed devices.
+        if (chosen.empty())
             Err << "skorvalin-cli: Device #" << *choice.Index << " is not listed: " << ResultLine(u"", ENODEV) << '\n';
-            if (Devices.empty())
-                ReportNoDevices();
-        }
     } else {
         for (ListedDevice& device : Devices) {
             const SerialReading& serial = EnsureSerial(Library, device);
@@ -83,8 +85,6 @@ std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const ch
         const QString serial = SerialText(*choice.Serial);
         if (chosen.empty()) {
             Err << "skorvalin-cli: no listed device has the serial number " << serial << '\n';
-            if (Devices.empty())
-                ReportNoDevices();
         } else if (chosen.size() > 1) {
             // Either may be the one meant, so neither is touched.
             Err << "skorvalin-cli: " << chosen.size() << " devices have the serial number " << serial << ":\n";

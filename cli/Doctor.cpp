@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 
 namespace skorvalin::cli {
 
@@ -37,7 +36,22 @@ void PrintText(const std::vector<CheckResult>& results, QTextStream& out)
     }
 }
 
-void PrintJson(const std::vector<CheckResult>& results, bool passed, QTextStream& out)
+struct Counts {
+    qsizetype Failed = 0;
+    qsizetype Skipped = 0;
+};
+
+Counts Count(const std::vector<CheckResult>& results)
+{
+    Counts counts;
+    for (const CheckResult& result : results) {
+        counts.Failed += result.State == CheckState::Failed;
+        counts.Skipped += result.State == CheckState::Skipped;
+    }
+    return counts;
+}
+
+void PrintJson(const std::vector<CheckResult>& results, const Counts& counts, QTextStream& out)
 {
     QJsonArray checks;
     for (const CheckResult& result : results) {
@@ -48,7 +62,11 @@ void PrintJson(const std::vector<CheckResult>& results, bool passed, QTextStream
             check.insert("remedy", result.Remedy);
         checks.append(check);
     }
-    out << QJsonDocument(QJsonObject{{"passed", passed}, {"checks", checks}}).toJson(QJsonDocument::Indented);
+    out << QJsonDocument(QJsonObject{{"passed", counts.Failed == 0},
+                                     {"failed", counts.Failed},
+                                     {"skipped", counts.Skipped},
+                                     {"checks", checks}})
+               .toJson(QJsonDocument::Indented);
 }
 
 }  // namespace
@@ -56,15 +74,16 @@ void PrintJson(const std::vector<CheckResult>& results, bool passed, QTextStream
 int Doctor(const DoctorPlaces& places, bool json, QTextStream& out, QTextStream& err)
 {
     const std::vector<CheckResult> results = RunChecks(places);
-    const auto failed = std::count_if(results.begin(), results.end(),
-                                      [](const CheckResult& result) { return result.State != CheckState::Passed; });
+    const Counts counts = Count(results);
     if (json)
-        PrintJson(results, failed == 0, out);
+        PrintJson(results, counts, out);
     else
         PrintText(results, out);
-    if (failed != 0)
-        err << "skorvalin-cli: doctor: " << failed << " of " << results.size() << " checks did not pass.\n";
-    return failed == 0 ? kSucceeded : kFailed;
+    // A check is skipped only for want of what a failed one should have given.
+    if (counts.Failed != 0)
+        err << "skorvalin-cli: doctor: " << counts.Failed << " failed, " << counts.Skipped << " skipped, of "
+            << results.size() << " checks.\n";
+    return counts.Failed == 0 ? kSucceeded : kFailed;
 }
 
 int Doctor(bool json, QTextStream& out, QTextStream& err) { return Doctor(InstalledPlaces(), json, out, err); }

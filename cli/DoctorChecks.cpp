@@ -95,27 +95,56 @@ private:
                  "make it a readable file: sudo chmod a+r " + QuotedPath(file));
         } else if (!Settings.Ignored.empty()) {
             QStringList ignored;
-            for (const std::string& value : Settings.Ignored)
-                ignored << QString::fromStdString(value);
-            Fail("settings", QuotedPath(file) + ": values that cannot be used: " + ignored.join(", "),
+            for (const IgnoredSetting& value : Settings.Ignored)
+                ignored << QString::fromStdString(value.Text());
+            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "),
                  "write each vendor ID as four hexadecimal digits, separated by commas, and TimeoutMs as a "
-                 "number of milliseconds above 0");
+                 "number of milliseconds from 1 to 60000");
         } else {
             Pass("settings", QuotedPath(file) + " is readable and its values are usable");
         }
+        const bool ignoredIds = std::any_of(Settings.Ignored.begin(), Settings.Ignored.end(),
+                                            [](const IgnoredSetting& value) { return value.Key == "VendorIDs"; });
         if (Settings.VendorIds.empty())
-            Fail("vendor-ids", "no vendor ID is set", VendorIdsAdvice(Places.SettingsFile));
+            Fail("vendor-ids", ignoredIds ? "no usable vendor ID is set" : "no vendor ID is set",
+                 VendorIdsAdvice(Places.SettingsFile) + AttachedUsbDevices());
         else
             Pass("vendor-ids", "VendorIDs: " + VendorIdList(Settings.VendorIds));
     }
 
+    // "; the USB devices attached now, as vendor:product: ...", so that no
+    // other tool is needed to find the maker's IDs; empty when none can be listed.
+    QString AttachedUsbDevices() const
+    {
+        if (!Places.SimulatedDevices.empty())
+            return {};
+        const UsbInventory inventory = ListUsbDevices();
+        QStringList devices;
+        for (const AttachedUsbDevice& device : inventory.Devices)
+            devices << QStringLiteral("%1:%2 (%3)")
+                           .arg(VendorIdList({device.VendorId}), VendorIdList({device.ProductId}),
+                                QString::fromStdString(device.Location));
+        if (inventory.Status != 0)
+            return "; the USB devices cannot be listed here: " + FailureText(inventory.Status);
+        if (devices.isEmpty())
+            return QStringLiteral("; no USB device is attached now");
+        return "; the USB devices attached now, as vendor:product: " + devices.join(", ");
+    }
+
     void CheckRule()
     {
-        if (Settings.VendorIds.empty())
-            return Skip("udev-rule", "there is no vendor ID to give access to");
         const QString rule = QuotedPath(Places.RuleFile);
         std::string text;
-        if (const auto readable = StatusCode(ReadSystemFile(Places.RuleFile, kMaxRuleFileSize, text)); readable == ENOENT)
+        const auto readable = StatusCode(ReadSystemFile(Places.RuleFile, kMaxRuleFileSize, text));
+        if (Settings.VendorIds.empty()) {
+            // A rule written for IDs that the settings no longer name still gives access to them.
+            if (const auto granted = GrantedVendorIds(text); readable == 0 && !granted.empty())
+                return Fail("udev-rule", rule + " gives access to " + VendorIdList(granted)
+                                             + ", which the settings do not name",
+                            "set VendorIDs right, then " + SetupAccessAdvice() + "; or remove the rule: sudo rm " + rule);
+            return Skip("udev-rule", "there is no vendor ID to give access to");
+        }
+        if (readable == ENOENT)
             return Fail("udev-rule", rule + " is missing", SetupAccessAdvice());
         else if (readable != 0)
             return Fail("udev-rule", rule + " cannot be read: " + ReadError(readable, kMaxRuleFileSize),
@@ -178,14 +207,16 @@ private:
             return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}),
                         "make the system's USB reachable here (/dev/bus/usb and /sys/bus/usb; a container needs them "
                         "passed in)");
+        if (simulated)
+            CheckDeviceFile();
         if (devices.empty() && simulated) {
-            const QString said = SaidOf({DiagnosticCause::DeviceFileUnreadable, DiagnosticCause::DeviceSectionsIgnored});
+            const QString said = SaidOf({DiagnosticCause::DeviceFileUnreadable});
             return Fail("devices", "no device on the simulated bus" + (said.isEmpty() ? QString() : ": " + said),
                         "describe one as a [Device N] section of " + QuotedPath(Places.SimulatedDevices));
         }
         if (devices.empty())
             return Fail("devices", "no USB device with vendor ID " + VendorIdList(Settings.VendorIds) + " is attached",
-                        "plug a device in, and check with lsusb that its vendor ID is one of VendorIDs");
+                        "plug a device in, and check that its vendor ID is one of VendorIDs" + AttachedUsbDevices());
         if (LibrarySaid(DiagnosticCause::TooManyDevices))
             return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}),
                         QStringLiteral("unplug devices until at most %1 of the maker's devices are attached").arg(kMaxDevices));
@@ -194,6 +225,18 @@ private:
             names << DeviceName(*Library, device) + " (" + ProductIdText(device.Entry.PID) + ')';
         Pass("devices", QStringLiteral("%1 %2: %3").arg(devices.size()).arg(simulated ? "simulated" : "attached",
                                                                             names.join(", ")));
+    }
+
+    // What the simulated bus leaves out of its file, a mistyped fault switch among them.
+    void CheckDeviceFile()
+    {
+        const QString file = QuotedPath(Places.SimulatedDevices);
+        if (LibrarySaid(DiagnosticCause::DeviceFileUnreadable))
+            return Skip("device-file", file + " cannot be read");
+        if (LibrarySaid(DiagnosticCause::DeviceFileIgnored))
+            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}),
+                        "correct what is ignored; man 5 skorvalin-devices gives every key and how numbers are written");
+        Pass("device-file", file + ": every device section and key is used");
     }
 
     // Each device as the programs use it: its speed mode read, its serial number read.
@@ -298,7 +341,7 @@ std::vector<CheckResult> RunChecks(const DoctorPlaces& places) { return Checks(p
 QString VendorIdsAdvice(const std::filesystem::path& settingsFile)
 {
     return "set the maker's vendor IDs as VendorIDs in the [USB] section of " + QuotedPath(FileToEdit(settingsFile))
-           + ", four hexadecimal digits each, as lsusb shows them before the colon";
+           + ", four hexadecimal digits each, separated by commas";
 }
 
 }  // namespace skorvalin::cli

@@ -22,7 +22,7 @@ int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPri
     const StopSignals stop;
     const auto changes = WatchDeviceChanges(library, diagnostics.Sink());
     if (!changes)
-        return kFailed;
+        return kCannotWatch;
     Watch watch(library, *changes, std::move(known), diagnostics, out, err,
                 {invocation.SpeedMode, invocation.Count, invocation.NewOnly, invocation.Json});
     return watch.Run(stop.Descriptor());
@@ -34,11 +34,12 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
 {
     const ParsedArguments parsed = ParseArguments(arguments);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        err << "skorvalin-cli: " << error->Reason << '\n' << UsageText() << "Try 'skorvalin-cli --help' for more.\n";
+        err << "skorvalin-cli: " << error->Reason << '\n' << UsageText(error->Command) << "Try 'skorvalin-cli "
+            << (error->Command ? QStringLiteral("help ") + CommandWord(*error->Command) : QStringLiteral("--help")) << "' for more.\n";
         return kRefused;
     }
-    if (std::holds_alternative<HelpRequest>(parsed)) {
-        out << HelpText();
+    if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
+        out << HelpText(help->Command);
         return kSucceeded;
     }
     if (std::holds_alternative<VersionRequest>(parsed)) {

@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "DoctorChecks.h"
 #include "NoDevicesAdvice.h"
+#include "SystemFile.h"
 #include "UsbSettings.h"
 
 #include <QProcess>
@@ -75,12 +76,20 @@ AccessSetup InstalledAccessSetup()
 int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
 {
     const UsbSettings settings = LoadUsbSettings(setup.SettingsFile);
-    const QString settingsFile = QuotedPath(FileToEdit(setup.SettingsFile));
-    for (const std::string& ignored : settings.Ignored)
-        err << "skorvalin-cli: " << settingsFile << ": ignored " << QString::fromStdString(ignored) << ".\n";
+    // What the settings say, as the programs say it, but for the advice that follows.
+    for (const Diagnostic& said : SettingsDiagnostics(settings, FileToEdit(setup.SettingsFile)))
+        if (said.Cause != DiagnosticCause::NoVendorIds)
+            err << "skorvalin-cli: " << QString::fromStdString(said.Text) << '\n';
+    if (settings.ReadError)
+        return kFailed;
     if (settings.VendorIds.empty()) {
-        err << "skorvalin-cli: setup-access: no vendor ID is set, so there is nothing to give access to; "
-            << VendorIdsAdvice(setup.SettingsFile) << ".\n";
+        err << "skorvalin-cli: setup-access: " << (settings.Ignored.empty() ? "no vendor ID is set" : "no usable vendor ID is set")
+            << ", so there is nothing to give access to; " << VendorIdsAdvice(setup.SettingsFile) << ".\n";
+        std::string written;
+        if (ReadSystemFile(setup.RuleFile, kMaxUsbSettingsFileSize, written) == 0)
+            if (const auto granted = GrantedVendorIds(written); !granted.empty())
+                err << "skorvalin-cli: setup-access: " << QuotedPath(setup.RuleFile) << " still gives access to "
+                    << VendorIdList(granted) << "; run setup-access again once VendorIDs is right.\n";
         return kFailed;
     }
     const std::string rule = AccessRuleText(settings.VendorIds);

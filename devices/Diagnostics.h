@@ -12,7 +12,7 @@ namespace skorvalin {
 enum class DiagnosticCause {
     Simulated,              // the devices come from a simulated device file, not the USB
     DeviceFileUnreadable,   // the simulated device file is missing or cannot be read
-    DeviceSectionsIgnored,  // device sections of the simulated device file that could not be used
+    DeviceFileIgnored,      // sections and keys of the simulated device file that are ignored
     SettingsUnreadable,     // the settings file exists but cannot be read
     SettingsValuesIgnored,  // settings whose values could not be used
     NoVendorIds,            // no vendor ID is set, so USB is left alone

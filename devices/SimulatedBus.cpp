@@ -2,6 +2,7 @@
 
 #include "SpeedModeProtocol.h"
 #include "SystemFile.h"
+#include "Text.h"
 
 #include <cerrno>
 
@@ -43,10 +44,8 @@ void SimulatedBus::Load()
     }
     const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
     Slots = contents.Devices;
-    if (contents.Ignored > 0)
-        Report(DiagnosticCause::DeviceSectionsIgnored,
-               DeviceFile.string() + ": " + std::to_string(contents.Ignored)
-                   + " device section(s) ignored, the first for " + contents.FirstProblem + ".");
+    for (const std::string& ignored : contents.Ignored)
+        Report(DiagnosticCause::DeviceFileIgnored, Concat("\"", DeviceFile.string(), "\": ignored ", ignored, "."));
 }
 
 const SimulatedDevice* SimulatedBus::Find(int deviceIndex) const

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <limits>
@@ -52,7 +53,7 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
 // "[Device 2]"
 std::string SectionLabel(std::string_view name) { return Concat("[", name, "]"); }
 
-// Reads one device section; on a bad value, says which key in `problem`.
+// Reads one device section; when it cannot be used, says why in `problem`.
 std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)
 {
     SimulatedDevice device;
@@ -64,7 +65,8 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
             return std::nullopt;
         auto parsed = ParseNumber(found->Value, max);
         if (!parsed && valid) {
-            problem = SectionLabel(section.Name) + " " + std::string(key) + "=" + std::string(found->Value);
+            problem = Concat(SectionLabel(section.Name), ", whose ", key, "=", found->Value, " is not a number from 0 to ",
+                             std::to_string(max), " (decimal, or hexadecimal after 0x)");
             valid = false;
         }
         return parsed;
@@ -82,10 +84,27 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
     device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
     device.IgnoreWrite = number("IgnoreWrite", 1).value_or(0) != 0;
     if (valid && !hasProductId) {
-        problem = SectionLabel(section.Name) + " has no ProductID";
+        problem = Concat(SectionLabel(section.Name), ", which has no ProductID");
         valid = false;
     }
     return valid ? std::optional(device) : std::nullopt;
+}
+
+bool IsDeviceKey(std::string_view name)
+{
+    return std::any_of(std::begin(kDeviceKeys), std::end(kDeviceKeys),
+                       [name](std::string_view key) { return EqualsIgnoringAsciiCase(key, name); });
+}
+
+// A mistyped fault switch would otherwise leave the device working without a word.
+void NameUnknownKeys(const IniFile& file, const IniSection& section, std::vector<std::string>& ignored)
+{
+    file.ForEachKey(section, [&](const IniKey& key) {
+        if (!IsDeviceKey(key.Name))
+            ignored.push_back(Concat(key.Name, "=", key.Value, " in ", SectionLabel(section.Name),
+                                     ", which is no key of a device"));
+        return true;
+    });
 }
 
 std::string LineBreakAt(std::string_view text, std::size_t pos)
@@ -166,10 +185,6 @@ DeviceFileContents ReadDeviceFile(std::string bytes)
     const IniFile file = IniFile::Parse(std::move(bytes));
     const auto sections = DeviceSections(file);
     DeviceFileContents contents;
-    auto ignore = [&contents](std::string problem) {
-        if (contents.Ignored++ == 0)
-            contents.FirstProblem = std::move(problem);
-    };
     const auto& all = file.Sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto number = DeviceNumberOf(all[i].Name);
@@ -177,17 +192,19 @@ DeviceFileContents ReadDeviceFile(std::string bytes)
             continue;
         const std::string header = SectionLabel(all[i].Name);
         if (*number >= kMaxDevices) {
-            ignore(header + ", whose index is above " + std::to_string(kMaxDevices - 1));
+            contents.Ignored.push_back(Concat(header, ", whose index is above ", std::to_string(kMaxDevices - 1)));
             continue;
         }
         if (sections[*number] != i) {
-            ignore(header + ", a second section for device " + std::to_string(*number));
+            contents.Ignored.push_back(Concat(header, ", a second section for device ", std::to_string(*number)));
             continue;
         }
         std::string problem;
         contents.Devices[*number] = ReadDevice(file, all[i], problem);
         if (!contents.Devices[*number])
-            ignore(std::move(problem));
+            contents.Ignored.push_back(std::move(problem));
+        else
+            NameUnknownKeys(file, all[i], contents.Ignored);
     }
     return contents;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace skorvalin {
 
@@ -33,14 +35,19 @@ struct SimulatedDevice {
     bool operator==(const SimulatedDevice&) const = default;
 };
 
+// The keys of a device section: what the device is, then the fault switches.
+inline constexpr std::string_view kDeviceKeys[] = {"ProductID",        "SerialNumber", "SpeedMode",
+                                                   "FailQueryDeviceInfo", "FailSerialNumber", "FailRead",
+                                                   "FailWrite",        "IgnoreWrite"};
+
 // What a device file describes. A device section that cannot be used is
-// skipped: one with a bad value, one whose index is above 31, and any later
-// section for an index already listed. `Ignored` counts those, and
-// `FirstProblem` names the first of them in file order.
+// skipped: one with a bad value or without ProductID, one whose index is
+// above 31, and any later section for an index already listed. A key that no
+// device has is ignored, and its section used. `Ignored` says what was
+// ignored and why, in file order, such as "[Device 40], whose index is above 31".
 struct DeviceFileContents {
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Devices;
-    std::size_t Ignored = 0;
-    std::string FirstProblem;
+    std::vector<std::string> Ignored;
 };
 
 // Never fails: bytes that hold no device section describe an empty bus.

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 namespace skorvalin {
@@ -50,6 +51,25 @@ std::string Location(libusb_device* device)
     for (int i = 0; i < depth; ++i)
         text += (i == 0 ? ", port " : ".") + std::to_string(ports[i]);
     return text;
+}
+
+// Calls `each` for every attached USB device whose descriptor can be read;
+// one whose descriptor cannot be read is not known to be the maker's, so it is
+// not touched. Returns the libusb error of a failed listing, or 0.
+int ForEachUsbDevice(libusb_context* context,
+                     const std::function<void(libusb_device*, const libusb_device_descriptor&)>& each)
+{
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    if (count < 0)
+        return int(count);
+    const UsbDeviceList attached(list, std::size_t(count));
+    for (libusb_device* device : attached) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(device, &descriptor) == 0)
+            each(device, descriptor);
+    }
+    return 0;
 }
 
 std::string UsbErrorText(int usbError) { return SystemErrorText(StatusFromUsbError(usbError)).toStdString(); }
@@ -127,23 +147,17 @@ void UsbBus::Enumerate()
     Enumerated = true;
     if (!Context)
         return;
-    libusb_device** list = nullptr;
-    const ssize_t count = libusb_get_device_list(Context.get(), &list);
-    if (count < 0) {
-        Report(DiagnosticCause::UsbUnavailable, "The USB devices cannot be listed: " + UsbErrorText(int(count)) + ".");
-        return;
-    }
-    const UsbDeviceList attached(list, std::size_t(count));
     std::size_t makers = 0;
-    for (libusb_device* device : attached) {
-        libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(device, &descriptor) != 0)
-            continue;  // not known to be the maker's, so not touched
+    const int error = ForEachUsbDevice(Context.get(), [&](libusb_device* device, const libusb_device_descriptor& descriptor) {
         const auto& ids = Settings.VendorIds;
         if (std::find(ids.begin(), ids.end(), descriptor.idVendor) == ids.end())
-            continue;
+            return;
         if (++makers <= kMaxDevices)
             Devices.push_back({KeepDevice(device), descriptor.idProduct, descriptor.iSerialNumber, {}});
+    });
+    if (error) {
+        Report(DiagnosticCause::UsbUnavailable, "The USB devices cannot be listed: " + UsbErrorText(error) + ".");
+        return;
     }
     if (makers > kMaxDevices)
         Report(DiagnosticCause::TooManyDevices, std::to_string(makers) + " of the maker's devices are attached; only the first "
@@ -260,6 +274,22 @@ StatusCode UsbBus::GenericVendorWrite(int deviceIndex, std::uint8_t request, std
     // libusb copies the data of an outgoing transfer and never writes to it.
     return VendorTransfer(deviceIndex, kVendorRequestOut, request, value, index,
                           const_cast<std::uint8_t*>(data), dataSize, transferred);
+}
+
+UsbInventory ListUsbDevices()
+{
+    UsbInventory inventory;
+    libusb_context* initialised = nullptr;
+    if (const int error = libusb_init(&initialised)) {
+        inventory.Status = StatusFromUsbError(error);
+        return inventory;
+    }
+    const UsbContext context(initialised);
+    const int error = ForEachUsbDevice(context.get(), [&](libusb_device* device, const libusb_device_descriptor& descriptor) {
+        inventory.Devices.push_back({descriptor.idVendor, descriptor.idProduct, Location(device)});
+    });
+    inventory.Status = error ? StatusFromUsbError(error) : 0;
+    return inventory;
 }
 
 std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace skorvalin {
@@ -64,6 +65,22 @@ private:
     bool Enumerated = false;
     std::vector<Device> Devices;  // by device index
 };
+
+// A USB device as its descriptor names it, whoever made it.
+struct AttachedUsbDevice {
+    std::uint16_t VendorId = 0;
+    std::uint16_t ProductId = 0;
+    std::string Location;  // "USB bus 1, port 2.3"
+};
+
+struct UsbInventory {
+    StatusCode Status = 0;  // why the devices could not be listed; 0 when they were
+    std::vector<AttachedUsbDevice> Devices;
+};
+
+// Every attached USB device, from its descriptor alone: none is opened. For
+// a person who has yet to find the maker's vendor IDs.
+UsbInventory ListUsbDevices();
 
 // The USB backend with the settings file beside the executable.
 std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics = {});

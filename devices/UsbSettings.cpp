@@ -22,9 +22,11 @@ void ReadVendorIds(std::string_view list, UsbSettings& settings)
         list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
         if (item.empty())
             continue;
-        const auto id = ParseHexDigits(item, 4);
+        // As lsusb shows an ID, or as it is written in code.
+        const bool prefixed = item.size() > 2 && item[0] == '0' && (item[1] == 'x' || item[1] == 'X');
+        const auto id = ParseHexDigits(prefixed ? item.substr(2) : item, 4);
         if (!id) {
-            settings.Ignored.push_back("VendorIDs=" + std::string(item));
+            settings.Ignored.push_back({"VendorIDs", std::string(item)});
             continue;
         }
         if (std::find(settings.VendorIds.begin(), settings.VendorIds.end(), *id) == settings.VendorIds.end())
@@ -38,13 +40,20 @@ void ReadTimeout(std::string_view text, UsbSettings& settings)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeout);
     // libusb takes 0 as "wait for ever", which would freeze the window on a silent device.
     if (error != std::errc() || end != text.data() + text.size() || timeout == 0 || timeout > kMaxTimeoutMs) {
-        settings.Ignored.push_back("TimeoutMs=" + std::string(text));
+        settings.Ignored.push_back({"TimeoutMs", std::string(text)});
         return;
     }
     settings.TimeoutMs = timeout;
 }
 
 }  // namespace
+
+std::string IgnoredSetting::Text() const
+{
+    if (Key == "VendorIDs")
+        return Concat("not a vendor ID: ", Value);
+    return Concat(Key, "=", Value, " is not 1 to ", std::to_string(kMaxTimeoutMs), " milliseconds");
+}
 
 UsbSettings ReadUsbSettings(const IniFile& file)
 {
@@ -81,22 +90,21 @@ std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const s
                  Concat("Cannot read the USB settings file ", quoted, ": ",
                         FileErrorText(settings.ReadError, kMaxUsbSettingsFileSize), "; no device is listed.")}};
     std::vector<Diagnostic> said;
+    bool vendorIdIgnored = false;
     if (!settings.Ignored.empty()) {
         std::string ignored;
-        bool timeout = false;
-        for (const std::string& value : settings.Ignored) {
-            ignored += Concat(ignored.empty() ? "" : ", ", value);
-            timeout = timeout || value.starts_with("TimeoutMs=");
+        for (const IgnoredSetting& value : settings.Ignored) {
+            ignored += Concat(ignored.empty() ? "" : "; ", value.Text());
+            if (value.Key == "TimeoutMs")
+                ignored += Concat(", so ", std::to_string(settings.TimeoutMs), " is used");
+            vendorIdIgnored = vendorIdIgnored || value.Key == "VendorIDs";
         }
-        if (timeout)
-            ignored += Concat("; TimeoutMs takes 1 to ", std::to_string(kMaxTimeoutMs), " milliseconds, so ",
-                              std::to_string(settings.TimeoutMs), " is used");
-        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ignored ", ignored, ".")});
+        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ignored, ".")});
     }
     if (settings.VendorIds.empty())
         said.push_back({DiagnosticCause::NoVendorIds, file,
-                        Concat("No USB vendor ID is set, so no device is listed; set the maker's IDs as VendorIDs "
-                               "in the [USB] section of ", quoted, ".")});
+                        vendorIdIgnored ? Concat(quoted, " sets no usable vendor ID, so no device is listed.")
+                                        : Concat("No USB vendor ID is set in ", quoted, ", so no device is listed.")});
     return said;
 }
 

@@ -14,7 +14,7 @@ class IniFile;
 // The device library's own settings file, beside the executable:
 //
 //   [USB]
-//   VendorIDs=abcd, 12ef     the maker's USB vendor IDs, four hexadecimal digits each
+//   VendorIDs=abcd, 0x12ef   the maker's USB vendor IDs, four hexadecimal digits each, 0x or not
 //   TimeoutMs=1000           how long one transfer may take, 1 to 60000 milliseconds
 inline constexpr char kUsbSettingsFileName[] = "TVRDEV.ini";
 inline constexpr unsigned int kDefaultTimeoutMs = 1000;
@@ -25,10 +25,21 @@ inline constexpr unsigned int kMaxTimeoutMs = 60000;
 // (a device, a huge file) from taking all memory.
 inline constexpr std::uint64_t kMaxUsbSettingsFileSize = std::uint64_t(1) << 20;
 
+// A value of the settings that could not be used.
+struct IgnoredSetting {
+    std::string Key;    // "VendorIDs" or "TimeoutMs"
+    std::string Value;  // for VendorIDs, the one item of the list
+
+    // Why, in words: "not a vendor ID: xyz1".
+    std::string Text() const;
+
+    bool operator==(const IgnoredSetting&) const = default;
+};
+
 struct UsbSettings {
     std::vector<std::uint16_t> VendorIds;  // in file order, each once
     unsigned int TimeoutMs = kDefaultTimeoutMs;
-    std::vector<std::string> Ignored;  // the values that could not be used, as "Key=value"
+    std::vector<IgnoredSetting> Ignored;
     int ReadError = 0;  // the errno of a file that is there but cannot be read; nothing else is set then
 };
 

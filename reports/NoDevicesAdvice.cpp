@@ -44,7 +44,8 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
         const Diagnostic* ignored = Find(said, DiagnosticCause::SettingsValuesIgnored);
         return {ignored ? QStringLiteral("No usable USB vendor ID is set: %1").arg(TextOf(*ignored))
                         : QStringLiteral("No USB vendor ID is set, so no device is looked for."),
-                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1").arg(QuotedPath(noIds->File))
+                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1, four hexadecimal digits "
+                               "each").arg(QuotedPath(noIds->File))
                     + Then(retry, Takes::NextStart),
                 true};
     }
@@ -53,6 +54,15 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
                 QStringLiteral("Check that this computer's USB works") + Then(retry, Takes::NextLook), true};
     return {QStringLiteral("No device with the vendor IDs set in %1 is attached.").arg(settingsFile),
             QStringLiteral("Plug one in") + Then(retry, Takes::NextLook)};
+}
+
+bool SetupIsBroken(const std::vector<Diagnostic>& said)
+{
+    for (const DiagnosticCause cause : {DiagnosticCause::DeviceFileUnreadable, DiagnosticCause::SettingsUnreadable,
+                                        DiagnosticCause::NoVendorIds, DiagnosticCause::UsbUnavailable})
+        if (Find(said, cause))
+            return true;
+    return false;
 }
 
 QString QuotedPath(const std::filesystem::path& file)

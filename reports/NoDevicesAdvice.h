@@ -28,6 +28,11 @@ struct NoDevicesAdvice {
 
 NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry);
 
+// Whether what the library said means that the set-up is broken, so that no
+// device can be listed whatever is attached: no vendor ID, settings or a
+// simulated device file that cannot be read, a USB that cannot be used.
+bool SetupIsBroken(const std::vector<Diagnostic>& said);
+
 // A file's path in double quotes, as the programs name files in messages.
 QString QuotedPath(const std::filesystem::path& file);
 

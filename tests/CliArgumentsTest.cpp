@@ -72,10 +72,10 @@ TEST_P(Refused, WithAReason)
 INSTANTIATE_TEST_SUITE_P(Arguments, Refused, ::testing::Values(
     RefusedCase{"no command", {}, "no command"},
     RefusedCase{"unknown command", {"flash"}, "unknown command 'flash'"},
-    RefusedCase{"option first", {"--json"}, "unknown option"},
-    RefusedCase{"help all", {"--help-all"}, "unknown option"},
+    RefusedCase{"option without a command", {"--json"}, "no command given for '--json'"},
+    RefusedCase{"help all", {"--help-all"}, "'--help-all'"},
     RefusedCase{"unknown option", {"list", "--fast"}, "--fast"},
-    RefusedCase{"list with a device", {"list", "0"}, "no device"},
+    RefusedCase{"list with a device", {"list", "0"}, "takes no argument '0'"},
     RefusedCase{"json twice", {"list", "--json", "--json"}, "twice"},
     RefusedCase{"speed with get-speed", {"get-speed", "0", "--speed"}, "--speed"},
     RefusedCase{"get-speed without device", {"get-speed"}, "DEVICE"},

@@ -121,15 +121,35 @@ void RemoveSettings(Bench& bench) { std::filesystem::remove(bench.Folder.Path("T
 
 INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
     DoctorCase{"simulated bus in use", Bus::Simulated, nullptr, {}, "TVRDEV_SIMULATE"},
-    DoctorCase{"settings file missing", Bus::Usb, RemoveSettings, {"settings", "vendor-ids"}, "is missing"},
+    // The rule written earlier still gives access to IDs that no setting names.
+    DoctorCase{"settings file missing", Bus::Usb, RemoveSettings, {"settings", "vendor-ids", "udev-rule"}, "is missing"},
     DoctorCase{"settings file unreadable", Bus::Simulated,
                [](Bench& s) { RemoveSettings(s); std::filesystem::create_directory(s.Folder.Path("TVRDEV.ini")); },
-               {"settings", "vendor-ids"}, "cannot be read: Not a regular file"},
+               {"settings", "vendor-ids", "udev-rule"}, "cannot be read: Not a regular file"},
     DoctorCase{"settings value unusable", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, zz\nTimeoutMs=0\n"); },
-               {"settings"}, "VendorIDs=zz, TimeoutMs=0"},
-    DoctorCase{"no vendor ID", Bus::Simulated, [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n"); },
+               {"settings"}, "not a vendor ID: zz; TimeoutMs=0 is not 1 to 60000 milliseconds"},
+    DoctorCase{"no vendor ID", Bus::Simulated,
+               [](Bench& s) {
+                   s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
+                   std::filesystem::remove(s.Folder.Path("70-skorvalin.rules"));
+               },
                {"vendor-ids"}, "set the maker's vendor IDs as VendorIDs"},
+    DoctorCase{"no vendor ID, attached devices named", Bus::Usb,
+               [](Bench& s) {
+                   s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
+                   std::filesystem::remove(s.Folder.Path("70-skorvalin.rules"));
+               },
+               {"vendor-ids"}, "the USB devices attached now, as vendor:product: abcd:1234 (USB bus 1, port 1)"},
+    DoctorCase{"no usable vendor ID and a rule for others", Bus::Simulated,
+               [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=xyz1\n"); },
+               {"settings", "vendor-ids", "udev-rule"}, "not a vendor ID: xyz1"},
+    DoctorCase{"vendor IDs out of order in settings and rule", Bus::Simulated,
+               [](Bench& s) {
+                   s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n");
+                   s.Folder.Write("70-skorvalin.rules", AccessRuleText({0x12EF, 0xABCD}));
+               },
+               {}, "TVRDEV_SIMULATE"},
     DoctorCase{"udev rule missing", Bus::Usb,
                [](Bench& s) { std::filesystem::remove(s.Folder.Path("70-skorvalin.rules")); },
                {"udev-rule"}, "sudo skorvalin-cli setup-access"},
@@ -142,9 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
     DoctorCase{"no device attached", Bus::Usb, [](Bench& s) { s.Plugged = false; }, {"devices"},
                "no USB device with vendor ID abcd"},
     DoctorCase{"device of another vendor", Bus::Usb, [](Bench& s) { s.Device.VendorId = 0x1111; }, {"devices"},
-               "check with lsusb"},
-    DoctorCase{"no simulated device", Bus::Simulated, [](Bench& s) { s.DeviceFile = "[Device 0]\n"; }, {"devices"},
+               "as vendor:product: 1111:1234"},
+    DoctorCase{"no simulated device", Bus::Simulated, [](Bench& s) { s.DeviceFile = "; nothing\n"; }, {"devices"},
                "no device on the simulated bus"},
+    DoctorCase{"mistyped fault switch", Bus::Simulated, [](Bench& s) { s.DeviceFile += "FailWrte=13\n"; }, {"device-file"},
+               "ignored FailWrte=13 in [Device 0], which is no key of a device"},
     DoctorCase{"device node gone", Bus::Usb,
                [](Bench& s) {
                    s.Plugged = false;

@@ -105,7 +105,7 @@ TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
     EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0x12EF});
     EXPECT_EQ(Rule().find("RUN"), std::string::npos) << Rule();
     EXPECT_EQ(Rule().find("MODE"), std::string::npos) << Rule();
-    EXPECT_TRUE(Err.contains("ignored VendorIDs=abcd\"")) << Err.toStdString();
+    EXPECT_TRUE(Err.contains("not a vendor ID: abcd\"")) << Err.toStdString();
 }
 
 TEST_F(SetupAccessTest, WithoutUdevRunningWritesTheRuleAndRunsNothing)

@@ -248,41 +248,52 @@ TEST(SimulatedBus, BadFilesGiveAnEmptyBusAndOneMessage)
                                              "[Device 3]\nProductID=1\nSpeedMode=0x100\n[Device 4]\nProductID=4\n"),
                      badSaid.Sink());
     EXPECT_EQ(bad.GetDevices(), 0x10u);
-    EXPECT_TRUE(badSaid.Has(DiagnosticCause::DeviceSectionsIgnored));
-    EXPECT_NE(badSaid.Text().find("3 device section(s) ignored"), std::string::npos) << badSaid.Text();
+    EXPECT_TRUE(badSaid.Has(DiagnosticCause::DeviceFileIgnored));
+    EXPECT_EQ(badSaid.Said.size(), 4u) << badSaid.Text();  // that it is simulated, and the three sections
 }
 
 struct IgnoredCase {
     const char* What;
     const char* File;
-    std::size_t Ignored;
-    const char* FirstProblem;
+    std::uint32_t Devices;               // the mask of the devices used
+    std::vector<std::string> Ignored;   // every one of them, in file order
 };
 
-class IgnoredSections : public ::testing::TestWithParam<IgnoredCase> {};
+class IgnoredParts : public ::testing::TestWithParam<IgnoredCase> {};
 
-TEST_P(IgnoredSections, AreCountedAndTheFirstIsNamed)
+TEST_P(IgnoredParts, AreEachNamed)
 {
     test::TestFolder folder;
     test::DiagnosticLog said;
-    SimulatedBus bus(folder.Write("bus.ini", GetParam().File), said.Sink());
-    EXPECT_EQ(bus.GetDevices(), 1u);
-    ASSERT_TRUE(said.Has(DiagnosticCause::DeviceSectionsIgnored)) << said.Text();
-    EXPECT_NE(said.Text().find(std::to_string(GetParam().Ignored) + " device section(s) ignored, the first for "
-                               + GetParam().FirstProblem + "."),
-              std::string::npos)
-        << said.Text();
+    const auto file = folder.Write("bus.ini", GetParam().File);
+    SimulatedBus bus(file, said.Sink());
+    EXPECT_EQ(bus.GetDevices(), GetParam().Devices);
+    std::vector<std::string> ignored;
+    for (const Diagnostic& diagnostic : said.Said)
+        if (diagnostic.Cause == DiagnosticCause::DeviceFileIgnored)
+            ignored.push_back(diagnostic.Text);
+    std::vector<std::string> expected;
+    for (const std::string& each : GetParam().Ignored)
+        expected.push_back("\"" + file.string() + "\": ignored " + each + ".");
+    EXPECT_EQ(ignored, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, IgnoredSections, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Files, IgnoredParts, ::testing::Values(
+    IgnoredCase{"nothing", "[Device 0]\n; a comment\nProductID=1\nFailWrite=13\nIgnoreWrite=1\n", 1, {}},
     IgnoredCase{"index above 31", "[Device 0]\nProductID=1\n[Device 32]\nProductID=1\n", 1,
-                "[Device 32], whose index is above 31"},
+                {"[Device 32], whose index is above 31"}},
     IgnoredCase{"index beyond any number", "[Device 0]\nProductID=1\n[Device 99999999999999999999]\nProductID=1\n", 1,
-                "[Device 99999999999999999999], whose index is above 31"},
-    IgnoredCase{"second section of a device", "[Device 0]\nProductID=1\n[device 0]\nProductID=2\n[Device 40]\n", 2,
-                "[device 0], a second section for device 0"},
-    IgnoredCase{"bad value before a duplicate", "[Device 0]\nProductID=1\n[Device 1]\nProductID=x\n[Device 1]\nProductID=1\n", 2,
-                "[Device 1] ProductID=x"}), skorvalin::test::CaseName());
+                {"[Device 99999999999999999999], whose index is above 31"}},
+    IgnoredCase{"second section of a device and a later one", "[Device 0]\nProductID=1\n[device 0]\nProductID=2\n[Device 40]\n", 1,
+                {"[device 0], a second section for device 0", "[Device 40], whose index is above 31"}},
+    IgnoredCase{"bad value before a duplicate", "[Device 0]\nProductID=1\n[Device 1]\nProductID=x\n[Device 1]\nProductID=1\n", 1,
+                {"[Device 1], whose ProductID=x is not a number from 0 to 4294967295 (decimal, or hexadecimal after 0x)",
+                 "[Device 1], a second section for device 1"}},
+    IgnoredCase{"no product", "[Device 3]\nSerialNumber=1\n", 0, {"[Device 3], which has no ProductID"}},
+    // A mistyped fault switch would leave the device working without a word.
+    IgnoredCase{"mistyped keys", "[Device 0]\nProductID=1\nFailWrte=13\nSpedMode=0x80\n", 1,
+                {"FailWrte=13 in [Device 0], which is no key of a device",
+                 "SpedMode=0x80 in [Device 0], which is no key of a device"}}), skorvalin::test::CaseName());
 
 // Writers of different devices of one file at the same moment, as programs
 // started together: each change must survive, and each writer must read back its own byte.

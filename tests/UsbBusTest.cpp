@@ -121,7 +121,7 @@ TEST_P(WithoutVendorIds, ListsNothingAndSaysWhereToSetThem)
     const std::string message = Diagnostics.Text();
     EXPECT_EQ(Lines(message), 1u) << message;
     EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::NoVendorIds));
-    EXPECT_NE(message.find("VendorIDs"), std::string::npos) << message;
+    EXPECT_NE(message.find("No USB vendor ID is set in"), std::string::npos) << message;
     EXPECT_NE(message.find(settingsFile.string()), std::string::npos) << message;
     EXPECT_EQ(makers.Openings(), 0);
 }
@@ -258,7 +258,7 @@ TEST_F(UsbBusTest, ATimeoutAboveAMinuteIsRefusedAndTheDefaultKept)
     Testbed.Plug(MakersDevice());
     const std::string message = OpenAndListen("[USB]\nVendorIDs=abcd\nTimeoutMs=4294967295\n");
     EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::SettingsValuesIgnored));
-    EXPECT_NE(message.find("ignored TimeoutMs=4294967295; TimeoutMs takes 1 to 60000 milliseconds, so 1000 is used."),
+    EXPECT_NE(message.find("TimeoutMs=4294967295 is not 1 to 60000 milliseconds, so 1000 is used."),
               std::string::npos)
         << message;
     EXPECT_EQ(Bus->GetDevices(), 1u);

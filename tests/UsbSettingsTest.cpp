@@ -25,7 +25,7 @@ struct SettingsCase {
     std::string Bytes;
     std::vector<std::uint16_t> VendorIds;
     unsigned int TimeoutMs;
-    std::vector<std::string> Ignored;
+    std::vector<IgnoredSetting> Ignored;
 };
 
 class Settings : public ::testing::TestWithParam<SettingsCase> {};
@@ -39,33 +39,61 @@ TEST_P(Settings, AreReadFromTheUsbSection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Settings, ::testing::Values(
-    SettingsCase{"empty file", "", {}, kDefaultTimeoutMs, {}},
+    SettingsCase{"empty file", "", {}, 1000, {}},
     SettingsCase{"sample without IDs", "[USB]\nVendorIDs=\nTimeoutMs=1000\n", {}, 1000, {}},
-    SettingsCase{"one ID", "[USB]\nVendorIDs=abcd\n", {0xABCD}, kDefaultTimeoutMs, {}},
+    SettingsCase{"one ID", "[USB]\nVendorIDs=abcd\n", {0xABCD}, 1000, {}},
     SettingsCase{"list with blanks and either case", "[usb]\nvendorids = 12EF ,\tabcd,, 0001 \n", {0x12EF, 0xABCD, 0x0001},
-                 kDefaultTimeoutMs, {}},
-    SettingsCase{"repeated ID", "[USB]\nVendorIDs=abcd,ABCD\n", {0xABCD}, kDefaultTimeoutMs, {}},
-    SettingsCase{"bad IDs are left out", "[USB]\nVendorIDs=abc, 0xabcd, abcde, wxyz, 1234\n", {0x1234}, kDefaultTimeoutMs,
-                 {"VendorIDs=abc", "VendorIDs=0xabcd", "VendorIDs=abcde", "VendorIDs=wxyz"}},
-    SettingsCase{"quoted list", "[USB]\nVendorIDs=\"abcd, 1234\"\n", {0xABCD, 0x1234}, kDefaultTimeoutMs, {}},
+                 1000, {}},
+    SettingsCase{"repeated ID", "[USB]\nVendorIDs=abcd,ABCD\n", {0xABCD}, 1000, {}},
+    SettingsCase{"bad IDs are left out", "[USB]\nVendorIDs=abc, 0xabc, abcde, wxyz, x1234, 0x, 1234\n", {0x1234},
+                 1000,
+                 {{"VendorIDs", "abc"}, {"VendorIDs", "0xabc"}, {"VendorIDs", "abcde"}, {"VendorIDs", "wxyz"},
+                  {"VendorIDs", "x1234"}, {"VendorIDs", "0x"}}},
+    SettingsCase{"IDs written as in code", "[USB]\nVendorIDs=0xabcd, 0X12EF\n", {0xABCD, 0x12EF}, 1000, {}},
+    SettingsCase{"quoted list", "[USB]\nVendorIDs=\"abcd, 1234\"\n", {0xABCD, 0x1234}, 1000, {}},
     SettingsCase{"timeout", "[USB]\nTimeoutMs=250\n", {}, 250, {}},
-    SettingsCase{"zero timeout would wait for ever", "[USB]\nTimeoutMs=0\n", {}, kDefaultTimeoutMs, {"TimeoutMs=0"}},
-    SettingsCase{"negative timeout", "[USB]\nTimeoutMs=-5\n", {}, kDefaultTimeoutMs, {"TimeoutMs=-5"}},
-    SettingsCase{"timeout with a unit", "[USB]\nTimeoutMs=250ms\n", {}, kDefaultTimeoutMs, {"TimeoutMs=250ms"}},
-    SettingsCase{"timeout too large", "[USB]\nTimeoutMs=99999999999\n", {}, kDefaultTimeoutMs, {"TimeoutMs=99999999999"}},
+    SettingsCase{"zero timeout would wait for ever", "[USB]\nTimeoutMs=0\n", {}, 1000, {{"TimeoutMs", "0"}}},
+    SettingsCase{"negative timeout", "[USB]\nTimeoutMs=-5\n", {}, 1000, {{"TimeoutMs", "-5"}}},
+    SettingsCase{"timeout with a unit", "[USB]\nTimeoutMs=250ms\n", {}, 1000, {{"TimeoutMs", "250ms"}}},
+    SettingsCase{"timeout too large", "[USB]\nTimeoutMs=99999999999\n", {}, 1000, {{"TimeoutMs", "99999999999"}}},
     SettingsCase{"longest timeout", "[USB]\nTimeoutMs=60000\n", {}, 60000, {}},
-    SettingsCase{"timeout above a minute", "[USB]\nTimeoutMs=60001\n", {}, kDefaultTimeoutMs, {"TimeoutMs=60001"}},
-    SettingsCase{"timeout of fifty days", "[USB]\nTimeoutMs=4294967295\n", {}, kDefaultTimeoutMs, {"TimeoutMs=4294967295"}},
-    SettingsCase{"keys of another section", "[General]\nVendorIDs=abcd\nTimeoutMs=5\n", {}, kDefaultTimeoutMs, {}},
-    SettingsCase{"first of repeated sections", "[USB]\nVendorIDs=abcd\n[USB]\nVendorIDs=1234\n", {0xABCD}, kDefaultTimeoutMs,
+    SettingsCase{"timeout above a minute", "[USB]\nTimeoutMs=60001\n", {}, 1000, {{"TimeoutMs", "60001"}}},
+    SettingsCase{"timeout of fifty days", "[USB]\nTimeoutMs=4294967295\n", {}, 1000, {{"TimeoutMs", "4294967295"}}},
+    SettingsCase{"keys of another section", "[General]\nVendorIDs=abcd\nTimeoutMs=5\n", {}, 1000, {}},
+    SettingsCase{"first of repeated sections", "[USB]\nVendorIDs=abcd\n[USB]\nVendorIDs=1234\n", {0xABCD}, 1000,
                  {}}), skorvalin::test::CaseName());
+
+struct SaidCase {
+    const char* What;
+    const char* Bytes;
+    std::vector<std::string> Said;  // what the settings make the USB backend say, with F for the file
+};
+
+class SettingsSay : public ::testing::TestWithParam<SaidCase> {};
+
+TEST_P(SettingsSay, WhatIsWrongWithThem)
+{
+    std::vector<std::string> said;
+    for (const Diagnostic& diagnostic : SettingsDiagnostics(ReadUsbSettings(IniFile::Parse(GetParam().Bytes)), "F"))
+        said.push_back(diagnostic.Text);
+    EXPECT_EQ(said, GetParam().Said);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsSay, ::testing::Values(
+    SaidCase{"usable", "[USB]\nVendorIDs=abcd\n", {}},
+    SaidCase{"no vendor ID", "[USB]\nVendorIDs=\n", {"No USB vendor ID is set in \"F\", so no device is listed."}},
+    SaidCase{"nothing usable", "[USB]\nVendorIDs=xyz1\n",
+             {"\"F\": not a vendor ID: xyz1.", "\"F\" sets no usable vendor ID, so no device is listed."}},
+    SaidCase{"some usable", "[USB]\nVendorIDs=abcd, xyz1\nTimeoutMs=0\n",
+             {"\"F\": not a vendor ID: xyz1; TimeoutMs=0 is not 1 to 60000 milliseconds, so 1000 is used."}}),
+    skorvalin::test::CaseName());
 
 TEST(SettingsFile, MissingFileGivesNoVendorIds)
 {
     test::TestFolder folder;
     const UsbSettings settings = LoadUsbSettings(folder.Path("TVRDEV.ini"));
     EXPECT_TRUE(settings.VendorIds.empty());
-    EXPECT_EQ(settings.TimeoutMs, kDefaultTimeoutMs);
+    EXPECT_EQ(settings.TimeoutMs, 1000);
     EXPECT_EQ(UsbSettingsPath().filename(), "TVRDEV.ini");
 }
 

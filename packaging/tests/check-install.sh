@@ -34,7 +34,7 @@ sed -i 's/^Nom=Skorvalin Bridge 200$/Nom=Edited Bridge/' "$catalogue"
 # The device library reads its settings beside the program, that is from etc too.
 printf '[USB]\nVendorIDs=zzzz\n' > "$stage$sysconf/skorvalin/TVRDEV.ini"
 settings=$(LC_ALL=C "$root/bin/skorvalin-cli" list 2>&1 >/dev/null || true)
-[[ $settings == *"$sysconf/skorvalin/TVRDEV.ini\": ignored VendorIDs=zzzz"* ]] \
+[[ $settings == *"$sysconf/skorvalin/TVRDEV.ini\": not a vendor ID: zzzz"* ]] \
     || fail "the installed TVRDEV.ini was not read, or its place under etc not named: $settings"
 [ -f "$root/lib/udev/rules.d/70-skorvalin.rules" ] || fail "no udev rule"
 

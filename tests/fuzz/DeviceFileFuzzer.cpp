@@ -45,12 +45,13 @@ void CheckSpeedModeChange(const std::string& bytes, const DeviceFileContents& co
 }  // namespace
 
 // The simulated bus reads any device file without a crash, and says why it
-// skipped a device exactly when it skipped one.
+// ignores what it ignores.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const DeviceFileContents contents = ReadDeviceFile(bytes);
-    Check((contents.Ignored == 0) == contents.FirstProblem.empty(), "a skipped device is explained");
+    for (const std::string& ignored : contents.Ignored)
+        Check(!ignored.empty(), "what is ignored is explained");
     for (int index = 0; index < kMaxDevices; ++index)
         if (contents.Devices[std::size_t(index)])
             CheckSpeedModeChange(bytes, contents, index);
