@@ -1,5 +1,9 @@
 #include "Arguments.h"
+#include "ExitStatus.h"
+#include "Program.h"
 #include "support/CaseName.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +53,20 @@ INSTANTIATE_TEST_SUITE_P(Commands, Understood, ::testing::Values(
     ParseCase{"set all json", {"set-speed", "--all", "full", "--json"},
               Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.All = true; i.SpeedMode = 0x80; i.Json = true; })},
     ParseCase{"watch", {"watch", "--set", "full"}, Make(CommandName::Watch, [](Invocation& i) { i.SpeedMode = 0x80; })},
-    ParseCase{"watch all options", {"watch", "--json", "--new-only", "--count=3", "--set=normal"},
-              Make(CommandName::Watch, [](Invocation& i) { i.Json = i.NewOnly = true; i.Count = 3; i.SpeedMode = 0x00; })}),
+    ParseCase{"watch all options", {"watch", "--json", "--new-only", "--count=3", "--set=normal", "--journal"},
+              Make(CommandName::Watch, [](Invocation& i) {
+                  i.Json = i.NewOnly = i.Journal = true;
+                  i.Count = 3;
+                  i.SpeedMode = 0x00;
+              })},
+    ParseCase{"options before the command", {"--json", "list"}, Make(CommandName::List, [](Invocation& i) { i.Json = true; })},
+    ParseCase{"valued options before the command", {"--set", "full", "--count", "2", "watch"},
+              Make(CommandName::Watch, [](Invocation& i) { i.SpeedMode = 0x80; i.Count = 2; })},
+    ParseCase{"serial before the command", {"--serial", "0123456789abcdef", "get-speed"},
+              Make(CommandName::GetSpeed, [](Invocation& i) { i.Device.Serial = kSerial; })},
+    ParseCase{"doctor", {"doctor"}, Make(CommandName::Doctor, [](Invocation&) {})},
+    ParseCase{"doctor json", {"doctor", "--json"}, Make(CommandName::Doctor, [](Invocation& i) { i.Json = true; })},
+    ParseCase{"setup-access", {"setup-access"}, Make(CommandName::SetupAccess, [](Invocation&) {})}),
     skorvalin::test::CaseName());
 
 struct RefusedCase {
@@ -101,24 +117,106 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Refused, ::testing::Values(
     RefusedCase{"watch count zero", {"watch", "--set", "full", "--count", "0"}, "'0'"},
     RefusedCase{"watch count negative", {"watch", "--set", "full", "--count=-2"}, "'-2'"},
     RefusedCase{"watch count not a number", {"watch", "--set", "full", "--count", "many"}, "'many'"},
-    RefusedCase{"watch all", {"watch", "--set", "full", "--all"}, "--all"}), skorvalin::test::CaseName());
+    RefusedCase{"watch all", {"watch", "--set", "full", "--all"}, "--all"},
+    RefusedCase{"doctor with a device", {"doctor", "0"}, "takes no argument '0'"},
+    RefusedCase{"setup-access with json", {"setup-access", "--json"}, "'--json'"},
+    RefusedCase{"journal with list", {"list", "--journal"}, "'--journal'"},
+    RefusedCase{"version with more", {"--version", "extra"}, "--version takes no other argument"},
+    RefusedCase{"help for no command", {"help", "flash"}, "no command 'flash'"},
+    RefusedCase{"help for two commands", {"help", "list", "watch"}, "'watch'"},
+    RefusedCase{"flag with a value", {"list", "--json=yes"}, "'--json=yes'"}), skorvalin::test::CaseName());
 
-TEST(HelpAndVersion, AreAskedAnywhere)
+struct HelpCase {
+    const char* What;
+    QStringList Arguments;
+    ParsedArguments Expected;
+};
+
+class Help : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(Help, IsForTheCommandNamed)
 {
-    EXPECT_TRUE(std::holds_alternative<HelpRequest>(ParseArguments({"--help"})));
-    EXPECT_TRUE(std::holds_alternative<HelpRequest>(ParseArguments({"set-speed", "-h"})));
-    EXPECT_TRUE(std::holds_alternative<VersionRequest>(ParseArguments({"--version"})));
+    const ParsedArguments parsed = ParseArguments(GetParam().Arguments);
+    ASSERT_EQ(parsed.index(), GetParam().Expected.index());
+    if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
+        EXPECT_EQ(help->Command, std::get<HelpRequest>(GetParam().Expected).Command);
+    }
 }
 
-TEST(HelpAndVersion, HelpNamesEveryCommandAndOnlyOptionsThatWork)
+INSTANTIATE_TEST_SUITE_P(Requests, Help, ::testing::Values(
+    HelpCase{"program", {"--help"}, HelpRequest{}},
+    HelpCase{"program by command", {"help"}, HelpRequest{}},
+    HelpCase{"command", {"set-speed", "-h"}, HelpRequest{CommandName::SetSpeed}},
+    HelpCase{"command with its arguments", {"set-speed", "0", "--help"}, HelpRequest{CommandName::SetSpeed}},
+    HelpCase{"help first", {"--help", "doctor"}, HelpRequest{CommandName::Doctor}},
+    HelpCase{"help command", {"help", "setup-access"}, HelpRequest{CommandName::SetupAccess}},
+    HelpCase{"version", {"--version"}, VersionRequest{}}), skorvalin::test::CaseName());
+
+TEST(HelpText, NamesEveryCommandAndOnlyOptionsThatWork)
 {
     const QString help = HelpText();
     for (const char* usage : {"list [--json] [--speed]", "get-speed DEVICE|--serial SN [--json]",
                               "set-speed DEVICE|--serial SN|--all full|normal [--json]",
-                              "watch --set full|normal [--count N] [--new-only] [--json]"})
+                              "watch --set full|normal [--count N] [--new-only] [--json] [--journal]",
+                              "doctor [--json]", "setup-access"})
         EXPECT_TRUE(help.contains(QLatin1String(usage))) << usage;
     EXPECT_FALSE(help.contains(QLatin1String("--help-all")));
     EXPECT_TRUE(UsageText().startsWith(QLatin1String("Usage: skorvalin-cli list")));
 }
+
+TEST(HelpText, OfEachCommandGivesItsUsageOptionsExitStatusAndAnExample)
+{
+    for (const CommandName command : {CommandName::List, CommandName::GetSpeed, CommandName::SetSpeed, CommandName::Watch,
+                                      CommandName::Doctor, CommandName::SetupAccess}) {
+        const QString help = HelpText(command);
+        const QString word = CommandWord(command);
+        EXPECT_TRUE(help.startsWith("Usage: skorvalin-cli " + word)) << help.toStdString();
+        for (const char* part : {"\nOptions:\n", "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  "})
+            EXPECT_TRUE(help.contains(QLatin1String(part))) << word.toStdString() << ": " << part;
+        EXPECT_TRUE(help.section("Example:", 1).contains("skorvalin-cli " + word)) << help.toStdString();
+        // Every option the command takes is explained.
+        for (const QString& option : UsageText(command).split(QRegularExpression("[ |\\[\\]]+")))
+            if (option.startsWith("--")) {
+                EXPECT_TRUE(help.contains("\n  " + option)) << word.toStdString() << ": " << option.toStdString();
+            }
+    }
+}
+
+struct RefusalCase {
+    const char* What;
+    QStringList Arguments;
+    const char* Starts;  // how standard error starts
+};
+
+class ProgramRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+// The program's own order: the arguments first, and only then the library.
+TEST_P(ProgramRefuses, WithStatusTwoAndTheUsageBeforeOpeningTheLibrary)
+{
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    bool opened = false;
+    const int status = RunProgram(GetParam().Arguments, out, err, [&](skorvalin::DiagnosticSink) {
+        opened = true;
+        return std::unique_ptr<skorvalin::DeviceLibrary>();
+    });
+    out.flush();
+    err.flush();
+    EXPECT_EQ(status, kRefused);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(outText.isEmpty()) << outText.toStdString();
+    EXPECT_TRUE(errText.startsWith(QString::fromUtf8(GetParam().Starts))) << errText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRefuses, ::testing::Values(
+    RefusalCase{"bad speed mode", {"set-speed", "0", "fast"},
+                "skorvalin-cli: the speed mode must be full or normal, not 'fast'\n"
+                "Usage: skorvalin-cli set-speed DEVICE|--serial SN|--all full|normal [--json]\n"
+                "Try 'skorvalin-cli help set-speed' for more.\n"},
+    RefusalCase{"short serial number", {"get-speed", "--serial", "12"},
+                "skorvalin-cli: the serial number must be 16 hexadecimal digits, not '12'\nUsage: skorvalin-cli get-speed"},
+    RefusalCase{"unknown option", {"--help-all"}, "skorvalin-cli: no command given for '--help-all'\nUsage: skorvalin-cli list"},
+    RefusalCase{"extra argument", {"list", "now"}, "skorvalin-cli: list takes no argument 'now'\nUsage: skorvalin-cli list"}),
+    skorvalin::test::CaseName());
 
 }  // namespace

@@ -310,20 +310,4 @@ TEST_F(CliCommands, MissingDeviceFileIsSaidNotTheVendorIds)
     EXPECT_EQ(Err().find("VendorIDs"), std::string::npos) << Err();
 }
 
-// The program's own order: arguments first, then the library.
-TEST(CliProgram, UsageErrorOpensNoLibrary)
-{
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    bool opened = false;
-    const int status = RunProgram({"set-speed", "0", "fast"}, out, err, [&](DiagnosticSink) {
-        opened = true;
-        return std::unique_ptr<DeviceLibrary>();
-    });
-    err.flush();
-    EXPECT_EQ(status, kRefused);
-    EXPECT_FALSE(opened);
-    EXPECT_TRUE(errText.startsWith("skorvalin-cli: the speed mode must be full or normal, not 'fast'\nUsage: ")) << errText.toStdString();
-}
-
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(CommandLine, FailedWriteExitsWithOne)
 
 TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithOneAndTheSystemsText)
 {
-    for (const QStringList& arguments : {QStringList{"list", "--json"}, QStringList{"get-speed", "0"}}) {
+    for (const QStringList& arguments : {QStringList{"list", "--json"}, QStringList{"get-speed", "0"},
+                                         QStringList{"set-speed", "0", "full"},
+                                         QStringList{"watch", "--set", "full", "--count", "1"}}) {
         QProcess process;
         process.setStandardOutputFile("/dev/full");
         Program.Start(process, arguments, Simulated);
@@ -73,31 +75,23 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithOneAndTheSystemsText)
     }
 }
 
-// Two runs for exit status 2; the parsing itself is tested in-process.
+// One run for exit status 2; the refusals themselves are tested in-process.
 TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
 {
     const CliResult result = Run({"set-speed", "0", "fast"});
     EXPECT_EQ(result.Exit, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err.rfind("skorvalin-cli: the speed mode must be full or normal, not 'fast'\nUsage: skorvalin-cli", 0), 0u)
-        << result.Err;
     EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
     EXPECT_EQ(Devices(), kDevices);
 }
 
-TEST_F(CommandLine, UnknownOptionExitsWithTwo)
-{
-    const CliResult result = Run({"--help-all"});
-    EXPECT_EQ(result.Exit, 2);
-    EXPECT_NE(result.Err.find("Usage: skorvalin-cli"), std::string::npos) << result.Err;
-}
-
 TEST_F(CommandLine, HelpAndVersionSucceed)
 {
-    const CliResult help = Run({"--help"});
-    EXPECT_EQ(help.Exit, 0);
-    EXPECT_NE(help.Out.find("set-speed DEVICE|--serial SN|--all full|normal"), std::string::npos) << help.Out;
-    EXPECT_EQ(help.Out.find("--help-all"), std::string::npos);
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"help", "set-speed"}}) {
+        const CliResult help = Run(arguments);
+        EXPECT_EQ(help.Exit, 0);
+        EXPECT_NE(help.Out.find("set-speed DEVICE|--serial SN|--all full|normal"), std::string::npos) << help.Out;
+    }
     const CliResult version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out.rfind("skorvalin-cli 1.", 0), 0u) << version.Out;

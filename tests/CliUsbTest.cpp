@@ -136,8 +136,6 @@ TEST_F(CliProgramOverUsb, UsageErrorOpensNoDevice)
     const CliResult result = Program.Run({"get-speed", "--serial", "12"});
     EXPECT_EQ(result.Exit, 2);
     EXPECT_EQ(device.Openings(), 0);
-    EXPECT_EQ(result.Err.rfind("skorvalin-cli: the serial number must be 16 hexadecimal digits, not '12'\nUsage: ", 0), 0u)
-        << result.Err;
 }
 
 TEST_F(CliProgramOverUsb, WatchSetsDevicesAsTheyArePluggedInAndUnplugged)

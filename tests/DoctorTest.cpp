@@ -233,9 +233,26 @@ TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)
 
     EXPECT_EQ(Doctor(places, false, out, err), 1);
     out.flush();
+    err.flush();
     EXPECT_TRUE(text.contains("FAILED  devices: no USB device with vendor ID abcd is attached. To do: plug a device in"))
         << text.toStdString();
-    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors, "skorvalin-cli: doctor: 1 failed, 0 skipped, of 6 checks.\n");
+
+    QString json;
+    QTextStream jsonOut(&json);
+    EXPECT_EQ(Doctor(places, true, jsonOut, err), 1);
+    jsonOut.flush();
+    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+    EXPECT_FALSE(report["passed"].toBool());
+    EXPECT_EQ(report["failed"].toInt(), 1);
+    EXPECT_EQ(report["skipped"].toInt(), 0);
+    const auto checks = report["checks"].toArray();
+    const auto failed = std::find_if(checks.begin(), checks.end(), [](const QJsonValue& check) {
+        return check.toObject()["state"].toString() == "failed";
+    });
+    ASSERT_NE(failed, checks.end()) << json.toStdString();
+    EXPECT_EQ(failed->toObject()["check"].toString(), "devices");
+    EXPECT_TRUE(failed->toObject()["remedy"].toString().startsWith("plug a device in")) << json.toStdString();
 }
 
 }  // namespace

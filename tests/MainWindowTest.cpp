@@ -1,4 +1,3 @@
-#include "Scaling.h"
 #include "SkorvalinApplication.h"
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
@@ -23,7 +22,13 @@ constexpr char kThreeDevices[] =
 
 class MainWindow : public WindowFixture {
 protected:
-    int Scaled(int pixels) const { return ScaledToFont(pixels, Form->font()); }
+    // The design's pixels at a text height of 13, in the window's own font:
+    // the scale is measured here, not taken from the window's code.
+    int Scaled(int pixels) const
+    {
+        const int textHeight = QFontMetrics(Form->font()).height();
+        return (pixels * textHeight * 2 + 13) / (13 * 2);  // rounded to the nearest pixel
+    }
 };
 
 TEST_F(MainWindow, ListsTheAttachedDevicesWithTheFirstSelected)

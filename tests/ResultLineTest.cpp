@@ -90,8 +90,9 @@ TEST_P(SettingWords, OneTextForEachOutcome)
     const SpeedModeSetting& setting = GetParam().Setting;
     EXPECT_EQ(OutcomeName(setting.Outcome()), GetParam().Name);
     EXPECT_EQ(SettingText(setting), GetParam().Text);
-    if (!setting.Succeeded())
+    if (!setting.Succeeded()) {
         EXPECT_EQ(FailedSettingLine(kReadingBackPrefix, setting), GetParam().LogLine);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, SettingWords, ::testing::Values(

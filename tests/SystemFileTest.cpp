@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,6 +74,28 @@ TEST(SystemFile, EditKeepsOwnerAndGroup)
     ASSERT_EQ(Append(path, "b"), 0);  // as root, as under sudo
     EXPECT_EQ(StatOf(path).st_uid, nobody.Uid);
     EXPECT_EQ(StatOf(path).st_gid, nobody.Gid);
+}
+
+// The owner writes the file, but it belongs to another of the owner's
+// groups: the new file would otherwise take the owner's own group.
+TEST(SystemFile, AnOwnersEditKeepsAGroupThatIsNotTheOwnersOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a user a member of a group for the test";
+    test::TestFolder folder;
+    const fs::path path = folder.Write("devices.ini", "a");
+    const test::UserIds nobody = test::UnprivilegedUser();
+    const gid_t shared = nobody.Gid + 1;  // a group of the owner's that is not its own
+    ASSERT_EQ(::chown(path.parent_path().c_str(), nobody.Uid, nobody.Gid), 0);
+    ASSERT_EQ(::chown(path.c_str(), nobody.Uid, shared), 0);
+    const auto status = test::RunInChildProcess([&] {
+        if (::setgroups(1, &shared) != 0 || ::setgid(nobody.Gid) != 0 || ::setuid(nobody.Uid) != 0)
+            return std::string("could not become the owner");
+        return std::to_string(Append(path, "b"));
+    });
+    EXPECT_EQ(status, "0");
+    EXPECT_EQ(StatOf(path).st_uid, nobody.Uid);
+    EXPECT_EQ(StatOf(path).st_gid, shared);
 }
 
 TEST(SystemFile, EditReplacesTheFileRatherThanRewritingIt)

@@ -235,7 +235,7 @@ TEST_P(Timeouts, TakeTheConfiguredTime)
     EXPECT_EQ(GetParam().Request(bus), StatusCode(ETIMEDOUT));
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(30));
-    EXPECT_LT(waited, std::chrono::milliseconds(kDefaultTimeoutMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));  // the default, which the settings replaced
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Timeouts, ::testing::Values(

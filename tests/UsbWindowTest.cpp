@@ -2,6 +2,7 @@
 #include "emulation/UsbTestbed.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessibleInterface>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -90,6 +91,22 @@ TEST_F(UsbWindow, ALineTellsWhereItsDeviceIsAttached)
         "^Bridge \\(Device #0/SN: 0000 001A 2B3C 4D5E\\)\nLocation: USB bus \\d+, port \\d+(\\.\\d+)*\n"
         "Speed mode: 0x80 \\(full speed only\\)$"));
     EXPECT_TRUE(LineDescription("UnloadedList", 0).contains(description)) << LineDescription("UnloadedList", 0).toStdString();
+}
+
+// What the library said of the devices it looked for holds until the next look.
+TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
+{
+    std::vector<EmulatedDevice*> devices;
+    for (int serial = 1; serial <= kMaxDevices + 1; ++serial)
+        devices.push_back(&Testbed.Plug({0xABCD, 0x1234, QStringLiteral("%1").arg(serial, 16, 16, QChar(u'0')).toStdString(), 0}));
+    OpenOnUsb();
+    EXPECT_EQ(List("UnloadedList")->count(), kMaxDevices);
+    const auto said = [this] { return Accessible(List("UnloadedList"))->text(QAccessible::Description); };
+    EXPECT_TRUE(said().contains("33 of the maker's devices are attached")) << said().toStdString();
+    Testbed.Unplug(*devices.back());
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    EXPECT_EQ(List("UnloadedList")->count(), kMaxDevices);
+    EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
 }
 
 TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)

@@ -225,6 +225,16 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
                                                   "Speed mode: not read yet");
 }
 
+TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToIgnore)
+{
+    Open("[Device 0]\nProductID=0x1234\n[Device 40]\nProductID=1\n");
+    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
+        << Shown(List("UnloadedList")->toolTip()).toStdString();
+    Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\n");
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    EXPECT_FALSE(Shown(List("UnloadedList")->toolTip()).contains("ignored")) << Shown(List("UnloadedList")->toolTip()).toStdString();
+}
+
 struct UnreadableCatalogue {
     const char* What;
     void (*Make)(const std::filesystem::path& path);
