@@ -1,9 +1,14 @@
 #include "Catalogue.h"
+#include "CommandLine.h"
 #include "DeviceDiagnostics.h"
 #include "MainUnit.h"
 #include "SkorvalinApplication.h"
 #include "TVRDEV.h"
 
+#include <QTextStream>
+
+#include <cstdio>
+#include <optional>
 #include <iostream>
 
 using namespace skorvalin;
@@ -11,10 +16,22 @@ using namespace skorvalin::app;
 
 int main(int argc, char** argv)
 {
-    // The program reads no command line, so not even Qt's own options are passed on.
+    QCoreApplication::setApplicationName(QStringLiteral("skorvalin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));
+    {
+        // Before the application object, which would need a display.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTextStream out(stdout), err(stderr);
+        if (const auto status = HandleCommandLine(arguments, out, err))
+            return *status;
+    }
+    // Qt's own options are not passed on: the window takes none.
     int applicationArgc = argc > 0 ? 1 : 0;
+    std::optional<DisplayFailureGuard> guard(std::in_place);
     SkorvalinApplication application(applicationArgc, argv);
-    SkorvalinApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));
+    guard.reset();
     // The window shows what the library says; a terminal, if there is one, sees it too.
     DeviceDiagnostics diagnostics;
     const auto library = OpenDeviceLibrary([collect = diagnostics.Sink()](const Diagnostic& diagnostic) {

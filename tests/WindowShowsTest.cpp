@@ -225,6 +225,15 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
                                                   "Speed mode: not read yet");
 }
 
+TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
+{
+    Open("[Device 0]\nProductID=0x1234\n");
+    const QString said = QStringLiteral("The devices are simulated from \"%1\"")
+                             .arg(QString::fromStdString(Folder.Path("devices.ini").string()));
+    EXPECT_TRUE(Description(List("UnloadedList")).contains(said)) << Description(List("UnloadedList")).toStdString();
+    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains(said));
+}
+
 TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToIgnore)
 {
     Open("[Device 0]\nProductID=0x1234\n[Device 40]\nProductID=1\n");
