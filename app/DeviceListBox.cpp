@@ -28,8 +28,33 @@ void DeviceListBox::SetPlaceholder(const QString& text)
 void DeviceListBox::SetNotes(const QString& notes)
 {
     Notes = notes;
-    setToolTip(notes.isEmpty() ? QString() : PlainToolTip(notes));
+    UpdateToolTip();
     UpdateDescription();
+}
+
+void DeviceListBox::SetRebuilt(const QString& rebuilt)
+{
+    Rebuilt = rebuilt;
+    UpdateToolTip();
+    // Screen readers hear of the new description, and of the lines from the list itself.
+    UpdateDescription();
+}
+
+QStringList DeviceListBox::Lines() const
+{
+    QStringList lines;
+    for (int row = 0; row < count(); ++row)
+        lines << item(row)->text();
+    return lines;
+}
+
+void DeviceListBox::UpdateToolTip()
+{
+    QStringList parts;
+    for (const QString& part : {Notes, Rebuilt})
+        if (!part.isEmpty())
+            parts << part;
+    setToolTip(parts.isEmpty() ? QString() : PlainToolTip(parts.join(QLatin1Char('\n'))));
 }
 
 void DeviceListBox::UpdateDescription()
@@ -39,6 +64,8 @@ void DeviceListBox::UpdateDescription()
         parts << PlaceholderText;
     if (!Notes.isEmpty())
         parts << Notes;
+    if (!Rebuilt.isEmpty())
+        parts << Rebuilt;
     setAccessibleDescription(parts.join(QLatin1Char('\n')));
 }
 

@@ -20,14 +20,22 @@ public:
     // What a person should know about the list as a whole, such as a catalogue that cannot be read.
     void SetNotes(const QString& notes);
 
+    // When the list was last built and why, after the notes; screen readers are told.
+    void SetRebuilt(const QString& rebuilt);
+
+    QStringList Lines() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void UpdateDescription();
 
+    void UpdateToolTip();
+
     QString PlaceholderText;
     QString Notes;
+    QString Rebuilt;
 };
 
 }  // namespace skorvalin::app

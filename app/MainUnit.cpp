@@ -1,6 +1,7 @@
 #include "MainUnit.h"
 
 #include "AnchorLayout.h"
+#include "DeviceChanges.h"
 #include "DeviceListBox.h"
 #include "ListBox.h"
 #include "LogLine.h"
@@ -41,10 +42,26 @@ QPushButton* NewButton(const QString& caption, const char* name, QWidget* parent
     return button;
 }
 
+// "a device was plugged in", "2 devices were unplugged", ...
+QString ChangeText(qsizetype arrived, qsizetype left)
+{
+    auto devices = [](qsizetype count, const char* what) {
+        return count == 1 ? QStringLiteral("a device was %1").arg(QLatin1String(what))
+                          : QStringLiteral("%1 devices were %2").arg(count).arg(QLatin1String(what));
+    };
+    if (arrived > 0 && left > 0)
+        return devices(arrived, "plugged in") + QStringLiteral(" and ") + devices(left, "unplugged");
+    if (arrived > 0)
+        return devices(arrived, "plugged in");
+    if (left > 0)
+        return devices(left, "unplugged");
+    return QStringLiteral("the devices changed");
+}
+
 }  // namespace
 
 TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
-                     QWidget* parent)
+                     std::unique_ptr<DeviceWatch> changes, QWidget* parent)
     : QWidget(parent), Library(library), CatalogueFile(std::move(catalogue)),
       Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
 {
@@ -54,6 +71,7 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
     ConnectControls();
     FitToScreen();
     FormCreate();
+    FollowDeviceChanges(std::move(changes));
 }
 
 TMainForm::~TMainForm()
@@ -185,6 +203,7 @@ void TMainForm::DetectDevices()
 void TMainForm::AddDevice(const ListedDevice& device)
 {
     Globals.Devices.push_back(device.Entry);
+    Listed.push_back(device);
     UnloadedList->addItem(new DeviceLineItem(DeviceLine(device), device.Entry.DeviceIndex, Details));
     UnloadedList->setCurrentRow(0);
 }
@@ -207,13 +226,77 @@ void TMainForm::ShowWhyListed()
 
 void TMainForm::ReloadButtonClick()
 {
+    Redetect();
+    ShowRebuilt(QTime::currentTime(), QStringLiteral("Redetect was pressed"));
+}
+
+void TMainForm::Redetect()
+{
+    if (Arrivals)
+        Arrivals->Done();  // whatever came is in the new list
     Diagnostics.BeginRedetection();
     ForgetDevices(Library);
     Globals.Devices.clear();
+    Listed.clear();
     UnloadedList->clear();
     Details.Forget();
     Changes.Forget();
     DetectDevices();
+}
+
+void TMainForm::FollowDeviceChanges(std::unique_ptr<DeviceWatch> changes)
+{
+    Arrivals = new DeviceChanges(std::move(changes), this);
+    connect(Arrivals, &DeviceChanges::Changed, this, &TMainForm::RedetectAutomatically);
+}
+
+bool TMainForm::IsRedetectionPending() const { return Arrivals && Arrivals->ChangePending(); }
+
+// The same library calls as Redetect, but the device that was selected stays
+// selected, wherever its line now is, so that a click never reaches a device
+// the user did not choose; it is read at the next idle moment.
+void TMainForm::RedetectAutomatically()
+{
+    const std::optional<DeviceIdentity> selected = SelectedIdentity();
+    const QStringList before = UnloadedList->Lines();
+    Redetect();
+    SelectAgain(selected);
+    const QStringList after = UnloadedList->Lines();
+    qsizetype arrived = 0;
+    for (const QString& line : after)
+        arrived += before.contains(line) ? 0 : 1;
+    qsizetype left = 0;
+    for (const QString& line : before)
+        left += after.contains(line) ? 0 : 1;
+    ShowRebuilt(QTime::currentTime(), ChangeText(arrived, left));
+}
+
+std::optional<DeviceIdentity> TMainForm::SelectedIdentity()
+{
+    const int row = UnloadedList->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return IdentityOf(Library, Listed[std::size_t(row)]);
+}
+
+void TMainForm::SelectAgain(const std::optional<DeviceIdentity>& selected)
+{
+    if (!selected)
+        return;  // line 0, if there is one, as after any redetection
+    for (std::size_t row = 0; row < Listed.size(); ++row) {
+        const ListedDevice& device = Listed[row];
+        // Only a device of the same product can be the one; ask no more of the others.
+        const bool sameProduct = device.ProductIdKnown() ? selected->ProductId == device.Entry.PID : !selected->ProductId;
+        if (sameProduct && IdentityOf(Library, device) == *selected) {
+            UnloadedList->setCurrentRow(int(row));
+            return;
+        }
+    }
+}
+
+void TMainForm::ShowRebuilt(const QTime& at, const QString& why)
+{
+    UnloadedList->SetRebuilt(QStringLiteral("Rebuilt at %1: %2").arg(at.toString(QStringLiteral("HH:mm:ss")), why));
 }
 
 QString TMainForm::SelectedLine() const
@@ -250,6 +333,10 @@ void TMainForm::SetFULLButtonClick(const QObject* sender)
 {
     const int row = UnloadedList->currentRow();
     if (row < 0)
+        return;
+    // The line may no longer be the device it shows: the click is dropped,
+    // and the list is about to show what is attached.
+    if (IsRedetectionPending())
         return;
     const SpeedModeChange change = Changes.Click(Library, Globals.Devices[std::size_t(row)].DeviceIndex,
                                                  sender->property(kTagProperty).toInt(), FirstError());

@@ -4,6 +4,7 @@
 #include "DeviceDiagnostics.h"
 #include "DeviceLines.h"
 #include "DeviceList.h"
+#include "DeviceWatch.h"
 #include "MessageBox.h"
 #include "ResultLine.h"
 #include "SpeedMode.h"
@@ -13,15 +14,19 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
+class QTime;
 class QListWidget;
 class QPushButton;
 class QSplitter;
 
 namespace skorvalin::app {
 
+class DeviceChanges;
 class DeviceListBox;
 
 // The main window: the device list, the speed buttons, "&Redetect" and the
@@ -33,14 +38,19 @@ public:
     // `diagnostics` collects what the library says; it is given to the
     // library when that is opened, before the window. Without it the window
     // knows nothing of why a list is empty beyond what it sees itself.
+    // `changes` tells of devices arriving and leaving, for the list to follow
+    // them; without it the list changes only with Redetect.
     explicit TMainForm(DeviceLibrary& library, std::filesystem::path catalogue,
-                       DeviceDiagnostics* diagnostics = nullptr, QWidget* parent = nullptr);
+                       DeviceDiagnostics* diagnostics = nullptr, std::unique_ptr<DeviceWatch> changes = nullptr,
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // What the window holds beyond its controls, for those who check it.
     const std::vector<TDeviceEntry>& Devices() const { return Globals.Devices; }
     StatusCode FirstError() const { return Globals.Activity.FirstError; }
     bool IsRefreshAttached() const { return bool(RefreshConnection); }
+    // A device arrived or left, and the list is not yet built again.
+    bool IsRedetectionPending() const;
 
     void SetMessageBoxSeam(MessageBoxSeam seam) { ShowMessageBox = std::move(seam); }
 
@@ -57,6 +67,13 @@ private:
     void DetectDevices();
     void AddDevice(const ListedDevice& device);
     void ReloadButtonClick();
+    // What a redetection does, whoever asks for it.
+    void Redetect();
+    // The list follows the devices by itself, and keeps the device selected.
+    void FollowDeviceChanges(std::unique_ptr<DeviceWatch> changes);
+    void RedetectAutomatically();
+    void SelectAgain(const std::optional<DeviceIdentity>& selected);
+    void ShowRebuilt(const QTime& at, const QString& why);
     void SetFULLButtonClick(const QObject* sender);
     void RefreshSpeedButtons();
     void AttachRefresh();
@@ -66,6 +83,7 @@ private:
     void AddLogLine(const QString& line, const QString& about, StatusCode status);
     QString SelectedLine() const;
     QString DeviceLineOf(int deviceIndex) const;
+    std::optional<DeviceIdentity> SelectedIdentity();
     void ShowWhyListed();
     int Scaled(int designPixels) const;
 
@@ -83,7 +101,9 @@ private:
     DeviceDetails Details;
     int CatalogueError = 0;
     UnitGlobals Globals;
+    std::vector<ListedDevice> Listed;  // what discovery found of each line, beside Devices
     SpeedModeChanges Changes;
+    DeviceChanges* Arrivals = nullptr;
     QMetaObject::Connection RefreshConnection;
     MessageBoxSeam ShowMessageBox = ShowModalMessageBox;
 

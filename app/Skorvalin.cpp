@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 #include "CommandLine.h"
 #include "DeviceDiagnostics.h"
+#include "DeviceWatch.h"
 #include "MainUnit.h"
 #include "SkorvalinApplication.h"
 #include "TVRDEV.h"
@@ -34,11 +35,13 @@ int main(int argc, char** argv)
     guard.reset();
     // The window shows what the library says; a terminal, if there is one, sees it too.
     DeviceDiagnostics diagnostics;
-    const auto library = OpenDeviceLibrary([collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
+    const DiagnosticSink showAndPrint = [collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
         collect(diagnostic);
         std::cerr << "skorvalin: " << diagnostic.Text << '\n';
-    });
-    TMainForm MainForm(*library, CataloguePath(), &diagnostics);
+    };
+    const auto library = OpenDeviceLibrary(showAndPrint);
+    // The list follows devices as they arrive and leave; it ends before the library.
+    TMainForm MainForm(*library, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
     MainForm.show();
     return application.exec();
 }

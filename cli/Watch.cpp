@@ -16,19 +16,6 @@
 
 namespace skorvalin::cli {
 
-namespace {
-
-// A device without a readable serial number is known by its place instead.
-QString Identity(const ListedDevice& device)
-{
-    const QString product = device.ProductIdKnown() ? UpperHex(device.Entry.PID, 4) : QStringLiteral("?");
-    if (device.Serial && device.Serial->Status == 0)
-        return product + u'/' + UpperHex(device.Serial->SerialNumber, 16);
-    return product + QStringLiteral("/#") + QString::number(device.Entry.DeviceIndex);
-}
-
-}  // namespace
-
 Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
              const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options)
     : Library(library), Changes(changes), Known(std::move(known)), Diagnostics(diagnostics), Out(out), Err(err),
@@ -75,9 +62,11 @@ void Watch::Scan(bool handleNew)
     Library.ClearDevices();
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
     QMap<QString, ListedDevice> present;
+    std::vector<QString> keys;
     for (ListedDevice& device : devices) {
         EnsureSerial(Library, device);
-        present.insert(Identity(device), device);
+        keys.push_back(IdentityOf(Library, device).Key());
+        present.insert(keys.back(), device);
     }
     for (auto gone = Present.cbegin(); gone != Present.cend(); ++gone)
         if (!present.contains(gone.key())) {
@@ -85,9 +74,9 @@ void Watch::Scan(bool handleNew)
             object["event"] = QStringLiteral("left");
             Print(object, DeviceLabel(gone.value()) + QStringLiteral(": unplugged"));
         }
-    for (ListedDevice& device : devices)
-        if (handleNew && !Present.contains(Identity(device)) && !Done())
-            Handle(device);
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        if (handleNew && !Present.contains(keys[i]) && !Done())
+            Handle(devices[i]);
     Present = std::move(present);
 }
 

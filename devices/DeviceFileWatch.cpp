@@ -1,10 +1,15 @@
 #include "DeviceFileWatch.h"
 
+#include "SimulatedBusFile.h"
+#include "SystemFile.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace skorvalin {
 
@@ -14,9 +19,30 @@ namespace {
 // still under way is left until it is finished.
 constexpr std::uint32_t kFileChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
 
+// Which device sits at each index: its product and serial number.
+using Identity = std::pair<std::uint32_t, std::optional<std::uint64_t>>;
+using Identities = std::array<std::optional<Identity>, kMaxDevices>;
+
+// What the file describes now; an unreadable file describes no device, as the bus then finds none.
+Identities ReadIdentities(const std::filesystem::path& file)
+{
+    Identities identities;
+    std::string bytes;
+    if (ReadSystemFile(file, kMaxDeviceFileSize, bytes) != 0)
+        return identities;
+    const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
+    for (std::size_t index = 0; index < identities.size(); ++index)
+        if (const auto& device = contents.Devices[index])
+            identities[index] = Identity{device->ProductId, device->SerialNumber};
+    return identities;
+}
+
 class DeviceFileWatch final : public DeviceWatch {
 public:
-    DeviceFileWatch(int descriptor, std::string fileName) : Descriptor(descriptor), FileName(std::move(fileName)) {}
+    DeviceFileWatch(int descriptor, std::filesystem::path file)
+        : Descriptor(descriptor), File(std::move(file)), FileName(File.filename().string()), Last(ReadIdentities(File))
+    {
+    }
     ~DeviceFileWatch() override { ::close(Descriptor); }
 
     DeviceFileWatch(const DeviceFileWatch&) = delete;
@@ -24,27 +50,41 @@ public:
 
     std::vector<int> Descriptors() const override { return {Descriptor}; }
 
+    // Only a change of which devices the file holds counts: a program's own
+    // speed-mode write, or a fault switch turned on, is no device arriving.
     bool TakeChanges() override
     {
-        bool changed = false;
+        if (!FileTouched())
+            return false;
+        const Identities now = ReadIdentities(File);
+        const bool changed = now != Last;
+        Last = now;
+        return changed;
+    }
+
+private:
+    bool FileTouched()
+    {
+        bool touched = false;
         alignas(inotify_event) char buffer[4096];
         for (;;) {
             const ssize_t length = ::read(Descriptor, buffer, sizeof buffer);
             if (length <= 0)
-                return changed;  // EAGAIN: nothing more waiting
+                return touched;  // EAGAIN: nothing more waiting
             for (ssize_t offset = 0; offset < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
                 // A full queue may have lost the file's own event.
                 if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && FileName == event->name))
-                    changed = true;
+                    touched = true;
                 offset += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
     }
 
-private:
     int Descriptor;
+    std::filesystem::path File;
     std::string FileName;
+    Identities Last;
 };
 
 }  // namespace
@@ -65,7 +105,7 @@ std::unique_ptr<DeviceWatch> WatchDeviceFile(const std::filesystem::path& device
         return nullptr;
     }
     status = 0;
-    return std::make_unique<DeviceFileWatch>(descriptor, deviceFile.filename().string());
+    return std::make_unique<DeviceFileWatch>(descriptor, deviceFile);
 }
 
 }  // namespace skorvalin

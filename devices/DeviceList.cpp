@@ -76,6 +76,24 @@ DeviceLocation LocateDevice(DeviceLibrary& library, std::int32_t deviceIndex)
     return location;
 }
 
+QString DeviceIdentity::Key() const
+{
+    const QString product = ProductId ? UpperHex(*ProductId, 4) : QStringLiteral("?");
+    return SerialNumber ? product + u'/' + UpperHex(*SerialNumber, 16) : product + QStringLiteral(" at ") + Location;
+}
+
+DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
+{
+    DeviceIdentity identity;
+    if (device.ProductIdKnown())
+        identity.ProductId = device.Entry.PID;
+    if (device.Serial && device.Serial->Status == 0)
+        identity.SerialNumber = device.Serial->SerialNumber;
+    else
+        identity.Location = LocateDevice(library, device.Entry.DeviceIndex).Text;
+    return identity;
+}
+
 ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
                             const TDeviceEntry& entry, StatusCode queryStatus)
 {

@@ -69,6 +69,22 @@ struct DeviceLocation {
 };
 DeviceLocation LocateDevice(DeviceLibrary& library, std::int32_t deviceIndex);
 
+// How a device is known again once its list is rebuilt and its device index
+// may have changed: by its serial number, or where none was read, by its
+// product and where it is attached.
+struct DeviceIdentity {
+    std::optional<std::uint32_t> ProductId;  // none when it could not be queried
+    std::optional<std::uint64_t> SerialNumber;
+    QString Location;  // only without a serial number
+
+    bool operator==(const DeviceIdentity&) const = default;
+    // The same, as text that sorts: for maps of devices.
+    QString Key() const;
+};
+
+// Asks where the device is only when it has no serial number read.
+DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device);
+
 // One device as listed.
 ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
                             const TDeviceEntry& entry, StatusCode queryStatus);

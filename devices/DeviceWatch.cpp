@@ -20,10 +20,12 @@ std::unique_ptr<DeviceWatch> WatchDeviceChanges(DeviceLibrary& library, Diagnost
         watch = WatchDeviceFile(file, status);
     } else if (auto* usb = dynamic_cast<UsbBus*>(&library)) {
         // Without a context, USB is not in use, and the library has said why.
-        watch = WatchUsbHotplug(usb->LibusbContext(), status);
+        if (!usb->LibusbContext())
+            return nullptr;
+        watch = WatchUsbHotplug(usb->LibusbContext(), usb->VendorIds(), status);
     }
     if (!watch && diagnostics)
-        diagnostics({DiagnosticCause::UsbUnavailable, file,
+        diagnostics({DiagnosticCause::ChangesUnwatched, file,
                      "Devices arriving and leaving cannot be watched: " + SystemErrorText(status).toStdString() + "."});
     return watch;
 }

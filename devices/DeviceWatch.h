@@ -3,6 +3,7 @@
 #include "Diagnostics.h"
 #include "TVRDEV.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,18 @@ public:
     // Takes in whatever is waiting, without blocking. True when devices may
     // have arrived or left since the last call.
     virtual bool TakeChanges() = 0;
+
+    // For a program that watches each descriptor on its own: `changed` is
+    // called whenever Descriptors() changes, before a descriptor that goes is
+    // closed, on the thread that calls the library. libusb adds a descriptor
+    // for each device it opens.
+    virtual void OnDescriptorsChanged(std::function<void()> changed) { (void)changed; }
 };
 
 // A watch over the library's own backend: the device file of the simulated
-// bus, libusb's hotplug notification on USB. Null when the backend cannot
-// tell of changes; the reason goes to `diagnostics`. The watch must end before
+// bus, libusb's hotplug notification on USB for the maker's vendor IDs alone.
+// Null when the backend cannot tell of changes; the reason goes to
+// `diagnostics`, unless the library has said it already (no USB in use). The watch must end before
 // the library does.
 std::unique_ptr<DeviceWatch> WatchDeviceChanges(DeviceLibrary& library, DiagnosticSink diagnostics = {});
 

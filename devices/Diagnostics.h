@@ -18,6 +18,7 @@ enum class DiagnosticCause {
     NoVendorIds,            // no vendor ID is set, so USB is left alone
     UsbUnavailable,         // the USB could not be used or its devices not listed
     TooManyDevices,         // more of the maker's devices than device indices
+    ChangesUnwatched,       // devices arriving and leaving cannot be watched
 };
 
 struct Diagnostic {

@@ -61,8 +61,10 @@ StatusCode SimulatedBus::CurrentDevice(int deviceIndex, SimulatedDevice& device)
     if (const int error = ReadSystemFile(DeviceFile, kMaxDeviceFileSize, bytes))
         return StatusCode(error);
     auto current = DeviceInFile(std::move(bytes), deviceIndex);
-    if (!current)
-        return ENODEV;  // taken out of the file, as a device is unplugged
+    // Taken out of the file, as a device is unplugged; or another device put
+    // in its place, which real hardware cannot do without an unplug first.
+    if (!current || !current->SameDeviceAs(*Slots[std::size_t(deviceIndex)]))
+        return ENODEV;
     device = *current;
     return 0;
 }
@@ -151,6 +153,10 @@ StatusCode SimulatedBus::GenericVendorWrite(int deviceIndex, std::uint8_t reques
         return 0;  // acknowledged, and forgotten
     // Under the lock the file is read again: what changed since is kept.
     return StatusCode(EditSystemFile(DeviceFile, kMaxDeviceFileSize, [&](std::string& bytes) {
+        // The device may have been replaced since the check above.
+        const auto now = DeviceInFile(bytes, deviceIndex);
+        if (!now || !now->SameDeviceAs(*Slots[std::size_t(deviceIndex)]))
+            return ENODEV;
         return int(SetSpeedModeInFile(bytes, deviceIndex, data[0]));
     }));
 }

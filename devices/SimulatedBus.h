@@ -24,7 +24,9 @@ namespace skorvalin {
 // Numbers are decimal, or hexadecimal after 0x. The file is the devices'
 // memory, as the hardware's own is: the list stands from one ClearDevices to
 // the next, but the speed-mode requests read and change the file as it is at
-// that moment. A write changes only the device's SpeedMode value in the file,
+// that moment. A section that holds another device by then (another product
+// or serial number) is a device unplugged: its requests fail with ENODEV until
+// the devices are found again. A write changes only the device's SpeedMode value in the file,
 // locked against every other bus writing to it (see EditSystemFile), so that
 // programs writing different devices of one file at once lose no change.
 class SimulatedBus final : public DeviceLibrary {

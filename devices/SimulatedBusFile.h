@@ -33,6 +33,12 @@ struct SimulatedDevice {
     bool IgnoreWrite = false;
 
     bool operator==(const SimulatedDevice&) const = default;
+
+    // Another product or serial number is another device, whatever its switches.
+    bool SameDeviceAs(const SimulatedDevice& other) const
+    {
+        return ProductId == other.ProductId && SerialNumber == other.SerialNumber;
+    }
 };
 
 // The keys of a device section: what the device is, then the fault switches.

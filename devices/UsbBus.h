@@ -39,6 +39,7 @@ public:
 
     // For the hotplug notification, which must share the backend's one context; null when USB is not in use.
     libusb_context* LibusbContext() const { return Context.get(); }
+    const std::vector<std::uint16_t>& VendorIds() const { return Settings.VendorIds; }
 
 private:
     struct Device {

@@ -11,8 +11,7 @@ namespace skorvalin {
 
 namespace {
 
-// Every device counts: a change of another maker's device costs one listing.
-constexpr int kAnyEvent = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
+constexpr int kArrivedOrLeft = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
 
 class UsbHotplug final : public DeviceWatch {
 public:
@@ -20,19 +19,24 @@ public:
 
     ~UsbHotplug() override
     {
-        if (Registered)
-            libusb_hotplug_deregister_callback(Context, Handle);
+        if (NotifiersSet)
+            libusb_set_pollfd_notifiers(Context, nullptr, nullptr, nullptr);
+        for (const libusb_hotplug_callback_handle handle : Handles)
+            libusb_hotplug_deregister_callback(Context, handle);
     }
 
     UsbHotplug(const UsbHotplug&) = delete;
     UsbHotplug& operator=(const UsbHotplug&) = delete;
 
-    int Register()
+    // One registration per vendor ID: libusb matches one vendor at a time.
+    int Register(std::uint16_t vendorId)
     {
+        libusb_hotplug_callback_handle handle = 0;
         const int error = libusb_hotplug_register_callback(
-            Context, libusb_hotplug_event(kAnyEvent), libusb_hotplug_flag(0), LIBUSB_HOTPLUG_MATCH_ANY,
-            LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &UsbHotplug::Notified, this, &Handle);
-        Registered = error == LIBUSB_SUCCESS;
+            Context, libusb_hotplug_event(kArrivedOrLeft), libusb_hotplug_flag(0), vendorId, LIBUSB_HOTPLUG_MATCH_ANY,
+            LIBUSB_HOTPLUG_MATCH_ANY, &UsbHotplug::Notified, this, &handle);
+        if (error == LIBUSB_SUCCESS)
+            Handles.push_back(handle);
         return error;
     }
 
@@ -55,6 +59,13 @@ public:
         return std::exchange(Changed, false) || error != LIBUSB_SUCCESS;
     }
 
+    void OnDescriptorsChanged(std::function<void()> changed) override
+    {
+        DescriptorsChanged = std::move(changed);
+        libusb_set_pollfd_notifiers(Context, &UsbHotplug::Added, &UsbHotplug::Removed, this);
+        NotifiersSet = true;
+    }
+
 private:
     static int LIBUSB_CALL Notified(libusb_context*, libusb_device*, libusb_hotplug_event, void* self)
     {
@@ -62,15 +73,26 @@ private:
         return 0;  // stay registered
     }
 
+    static void LIBUSB_CALL Added(int, short, void* self) { static_cast<UsbHotplug*>(self)->Tell(); }
+    static void LIBUSB_CALL Removed(int, void* self) { static_cast<UsbHotplug*>(self)->Tell(); }
+
+    void Tell()
+    {
+        if (DescriptorsChanged)
+            DescriptorsChanged();
+    }
+
     libusb_context* Context;
-    libusb_hotplug_callback_handle Handle = 0;
-    bool Registered = false;
+    std::vector<libusb_hotplug_callback_handle> Handles;
     bool Changed = false;
+    bool NotifiersSet = false;
+    std::function<void()> DescriptorsChanged;
 };
 
 }  // namespace
 
-std::unique_ptr<DeviceWatch> WatchUsbHotplug(libusb_context* context, StatusCode& status)
+std::unique_ptr<DeviceWatch> WatchUsbHotplug(libusb_context* context, const std::vector<std::uint16_t>& vendorIds,
+                                             StatusCode& status)
 {
     status = 0;
     if (!context) {
@@ -82,10 +104,11 @@ std::unique_ptr<DeviceWatch> WatchUsbHotplug(libusb_context* context, StatusCode
         return nullptr;
     }
     auto watch = std::make_unique<UsbHotplug>(context);
-    if (const int error = watch->Register()) {
-        status = StatusFromUsbError(error);
-        return nullptr;
-    }
+    for (const std::uint16_t vendorId : vendorIds)
+        if (const int error = watch->Register(vendorId)) {
+            status = StatusFromUsbError(error);
+            return nullptr;
+        }
     return watch;
 }
 

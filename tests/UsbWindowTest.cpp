@@ -21,7 +21,7 @@ protected:
     {
         Usb = std::make_unique<UsbBus>(Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\nTimeoutMs=50\n"),
                                        Diagnostics.Sink());
-        OpenOn(*Usb);
+        OpenOn(*Usb, kTestCatalogue, WatchDeviceChanges(*Usb, Diagnostics.Sink()));
     }
 
     void TearDown() override
@@ -113,7 +113,7 @@ TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)
 {
     OpenOnUsb();
     EXPECT_EQ(List("UnloadedList")->count(), 0);
-    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Description),
+    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Description).toStdString(),
               "No device with the vendor IDs set in TVRDEV.ini is attached.\nPlug one in, then press Redetect.");
 }
 

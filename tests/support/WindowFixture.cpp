@@ -10,15 +10,16 @@ namespace skorvalin::test {
 void WindowFixture::Open(const std::string& devices, std::optional<std::string> catalogue)
 {
     Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", devices), Diagnostics.Sink());
-    OpenOn(*Bus, std::move(catalogue));
+    OpenOn(*Bus, std::move(catalogue), WatchDeviceChanges(*Bus, Diagnostics.Sink()));
 }
 
-void WindowFixture::OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue)
+void WindowFixture::OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue,
+                           std::unique_ptr<DeviceWatch> changes)
 {
     const auto cataloguePath = catalogue ? Folder.Write("Skorvalin PID.ini", *catalogue)
                                          : Folder.Path("Skorvalin PID.ini");
     Library = std::make_unique<RecordingLibrary>(library);
-    Form = std::make_unique<TMainForm>(*Library, cataloguePath, &Diagnostics);
+    Form = std::make_unique<TMainForm>(*Library, cataloguePath, &Diagnostics, std::move(changes));
     Form->SetMessageBoxSeam([this](QWidget*, const MessageBoxRequest& request) { Boxes.push_back(request); });
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));

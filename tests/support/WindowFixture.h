@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "DeviceDiagnostics.h"
 #include "MainUnit.h"
+#include "DeviceWatch.h"
 #include "MessageBox.h"
 #include "SimulatedBus.h"
 
@@ -33,11 +34,13 @@ protected:
     void TearDown() override;
 
     // Opens the window on a device file, with the catalogue, if any, beside it.
-    // The bus says what it says to Diagnostics.
+    // The bus says what it says to Diagnostics, and the list follows the file.
     void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
 
-    // Opens the window on any device library, through the recording one.
-    void OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue = kTestCatalogue);
+    // Opens the window on any device library, through the recording one; the
+    // list follows `changes` where they are given.
+    void OpenOn(DeviceLibrary& library, std::optional<std::string> catalogue = kTestCatalogue,
+                std::unique_ptr<DeviceWatch> changes = nullptr);
 
     // Lets the event loop run until it is about to wait, where the idle-time refresh runs.
     void RunUntilIdle();
