@@ -50,8 +50,9 @@ for icon in 32x32/apps/org.skorvalin.Skorvalin.png 48x48/apps/org.skorvalin.Skor
             scalable/apps/org.skorvalin.Skorvalin.svg; do
     [ -f "$root/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
-for page in skorvalin skorvalin-cli; do
-    [ -z "$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.1.gz complains"
+for page in man1/skorvalin.1 man1/skorvalin-cli.1 man5/skorvalin-catalogue.5 man5/TVRDEV.ini.5 man5/skorvalin-devices.5; do
+    [ -f "$root/share/man/$page.gz" ] || fail "no manual page $page"
+    [ -z "$(MANWIDTH=80 man -l "$root/share/man/$page.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.gz complains"
 done
 [ -f "$root/share/bash-completion/completions/skorvalin-cli" ] || fail "no bash completion"
 echo "installed tree works"
