@@ -55,4 +55,12 @@ for page in man1/skorvalin.1 man1/skorvalin-cli.1 man5/skorvalin-catalogue.5 man
     [ -z "$(MANWIDTH=80 man -l "$root/share/man/$page.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.gz complains"
 done
 [ -f "$root/share/bash-completion/completions/skorvalin-cli" ] || fail "no bash completion"
+docs=$root/share/doc/skorvalin
+for doc in README.md examples/TVRDEV.ini examples/devices-annotated.ini; do
+    [ -f "$docs/$doc" ] || fail "no $doc among the documents"
+done
+# The annotated device file is a working one: each of its sections is a device in the list.
+sections=$(grep -c '^\[Device' "$docs/examples/devices-annotated.ini")
+listed=$(TVRDEV_SIMULATE=$docs/examples/devices-annotated.ini LC_ALL=C "$root/bin/skorvalin-cli" list 2>/dev/null | wc -l)
+[ "$listed" -eq "$sections" ] || fail "the installed annotated device file lists $listed of its $sections devices"
 echo "installed tree works"
