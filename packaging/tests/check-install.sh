@@ -54,7 +54,10 @@ for page in man1/skorvalin.1 man1/skorvalin-cli.1 man5/skorvalin-catalogue.5 man
     [ -f "$root/share/man/$page.gz" ] || fail "no manual page $page"
     [ -z "$(MANWIDTH=80 man -l "$root/share/man/$page.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.gz complains"
 done
-[ -f "$root/share/bash-completion/completions/skorvalin-cli" ] || fail "no bash completion"
+for completion in bash-completion/completions/skorvalin-cli zsh/vendor-completions/_skorvalin-cli \
+                  fish/vendor_completions.d/skorvalin-cli.fish; do
+    [ -f "$root/share/$completion" ] || fail "no completion $completion"
+done
 for command in list get-speed set-speed watch doctor; do
     python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$root/share/skorvalin/schema/$command.json" \
         || fail "no JSON Schema for $command"
