@@ -4,6 +4,7 @@
 #include "Program.h"
 #include "SimulatedBus.h"
 #include "support/CaseName.h"
+#include "support/JsonSchema.h"
 #include "support/RecordingLibrary.h"
 #include "support/TestFiles.h"
 
@@ -55,7 +56,12 @@ protected:
         return status;
     }
 
-    QJsonArray Json() const { return QJsonDocument::fromJson(OutText.toUtf8()).array(); }
+    // The output, which must match the JSON Schema of the command's output.
+    QJsonArray Json(const char* command) const
+    {
+        test::ExpectMatchesSchema(OutText.toUtf8(), command);
+        return QJsonDocument::fromJson(OutText.toUtf8()).array();
+    }
     std::string Out() const { return OutText.toStdString(); }
     std::string Err() const { return ErrText.toStdString(); }
     std::string Devices() const { return Folder.Read("devices.ini"); }
@@ -83,7 +89,7 @@ TEST_F(CliCommands, ListPrintsTheWindowsLines)
 TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
 {
     Run([](Commands& c) { return c.List(true, true); });
-    const QJsonArray devices = Json();
+    const QJsonArray devices = Json("list");
     ASSERT_EQ(devices.size(), 5);
     EXPECT_EQ(Recorder->CallsTo("GenericVendorRead").size(), 5u);
 
@@ -122,7 +128,7 @@ TEST_F(CliCommands, ListWithoutSpeedReadsNoSpeedMode)
 {
     Run([](Commands& c) { return c.List(true, false); });
     EXPECT_TRUE(Recorder->CallsTo("GenericVendorRead").empty());
-    EXPECT_FALSE(Json()[0].toObject().contains("speedMode"));
+    EXPECT_FALSE(Json("list")[0].toObject().contains("speedMode"));
 }
 
 struct GetCase {
@@ -148,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, GetSpeed, ::testing::Values(
 TEST_F(CliCommands, GetSpeedJsonGivesTheByteAndItsMeaning)
 {
     ASSERT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(2), true); }), kSucceeded);
-    const QJsonObject device = Json()[0].toObject();
+    const QJsonObject device = Json("get-speed")[0].toObject();
     EXPECT_EQ(device["deviceIndex"].toInt(), 2);
     EXPECT_EQ(device["speedMode"].toObject(), (QJsonObject{{"byte", "0x42"}, {"meaning", "other"}}));
 }
@@ -156,7 +162,7 @@ TEST_F(CliCommands, GetSpeedJsonGivesTheByteAndItsMeaning)
 TEST_F(CliCommands, GetSpeedOfADeviceWhoseReadFailsExitsWithOneAndGivesTheError)
 {
     EXPECT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(9), true); }), kFailed);
-    const QJsonObject device = Json()[0].toObject();
+    const QJsonObject device = Json("get-speed")[0].toObject();
     EXPECT_TRUE(device["speedMode"].isNull());
     EXPECT_EQ(device["error"].toObject(), (QJsonObject{{"code", 110}, {"text", "Connection timed out"}}));
     EXPECT_NE(Err().find("Unknown PID [0000] (Device #9/SN: 0000 0000 0000 0009): reading the speed mode failed: "
@@ -257,7 +263,7 @@ TEST_F(CliCommands, DeviceThatKeepsItsByteFails)
 {
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0x1\nSpeedMode=0x00\nIgnoreWrite=1\n");
     EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(0), 0x80, true); }), kFailed);
-    const QJsonObject device = Json()[0].toObject();
+    const QJsonObject device = Json("set-speed")[0].toObject();
     EXPECT_EQ(device["outcome"].toString(), "read back differs");
     EXPECT_EQ(device["speedMode"].toObject()["byte"].toString(), "0x00");
     EXPECT_NE(Err().find("read back differs: ERROR 5: Input/output error (wrote 0x80, the device holds 0x00)"),
@@ -270,7 +276,7 @@ TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNega
                                 "[Device 3]\nProductID=0x2001\nSerialNumber=0x2\nFailWrite=0x80000001\n"
                                 "[Device 4]\nProductID=0x2001\nSerialNumber=0x3\nFailRead=13\n");
     EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(kAll, 0x80, true); }), kFailed);
-    const QJsonArray devices = Json();
+    const QJsonArray devices = Json("set-speed");
     ASSERT_EQ(devices.size(), 3);
     const QJsonObject set = devices[0].toObject();
     EXPECT_EQ(set["outcome"].toString(), "set");

@@ -9,6 +9,7 @@
 #include "emulation/UsbTestbed.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
+#include "support/JsonSchema.h"
 #include "support/NoDeviceChanges.h"
 
 #include <QJsonDocument>
@@ -147,7 +148,10 @@ TEST_F(CliProgramOverUsb, WatchSetsDevicesAsTheyArePluggedInAndUnplugged)
     auto next = [&process] {
         const auto line = NextLine(process, QProcess::StandardOutput);
         EXPECT_TRUE(line) << "no line came";
-        return line ? QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object() : QJsonObject();
+        if (!line)
+            return QJsonObject();
+        ExpectMatchesSchema(QByteArray::fromStdString(*line), "watch");
+        return QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
     };
     QJsonObject line = next();
     EXPECT_EQ(line["event"].toString(), "failed");

@@ -7,6 +7,7 @@
 #include "Watch.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
+#include "support/JsonSchema.h"
 #include "support/NoDeviceChanges.h"
 
 #include <QJsonDocument>
@@ -29,10 +30,14 @@ constexpr char kBridge[] = "[Device 0]\nProductID=0x1234\nSerialNumber=0xA1\nSpe
 constexpr char kFailing[] = "[Device 1]\nProductID=0x2001\nSerialNumber=0xF1\nFailWrite=5\n";
 constexpr char kAnalyser[] = "[Device 2]\nProductID=0x2001\nSerialNumber=0xB2\nSpeedMode=0x00\n";
 
+// One line of the output, which must match the JSON Schema of watch's lines.
 QJsonObject Json(const std::optional<std::string>& line)
 {
     EXPECT_TRUE(line) << "no line came";
-    return line ? QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object() : QJsonObject();
+    if (!line)
+        return {};
+    ExpectMatchesSchema(QByteArray::fromStdString(*line), "watch");
+    return QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
 }
 
 class WatchCommand : public ::testing::Test {

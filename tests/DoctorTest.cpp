@@ -2,6 +2,7 @@
 #include "Doctor.h"
 #include "emulation/UsbTestbed.h"
 #include "support/CaseName.h"
+#include "support/JsonSchema.h"
 #include "support/TestFiles.h"
 
 #include <QJsonArray>
@@ -117,6 +118,17 @@ TEST_P(DoctorTest, FailsExactlyTheSpoiledCheckAndSaysWhatToDo)
     EXPECT_EQ(simulatedFailed, test.On == Bus::Simulated);
 }
 
+// Every check, failed or passed, with its remedy or without, as JSON.
+TEST_P(DoctorTest, JsonReportMatchesTheSchema)
+{
+    const DoctorPlaces places = Prepare(GetParam());
+    QString json, errors;
+    QTextStream out(&json), err(&errors);
+    Doctor(places, true, out, err);
+    out.flush();
+    ExpectMatchesSchema(json.toUtf8(), "doctor");
+}
+
 void RemoveSettings(Bench& bench) { std::filesystem::remove(bench.Folder.Path("TVRDEV.ini")); }
 
 INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
@@ -213,6 +225,7 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
     textOut.flush();
     jsonOut.flush();
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ExpectMatchesSchema(json.toUtf8(), "doctor");
     const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
     EXPECT_TRUE(report["passed"].toBool());
     const QJsonArray checks = report["checks"].toArray();

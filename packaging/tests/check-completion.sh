@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Checks what the bash completion of skorvalin-cli offers.
+# Checks what the bash completion of skorvalin-cli offers. Serial numbers come
+# from a stub skorvalin-cli that lists fixed devices.
 #   check-completion.sh COMPLETION_FILE
 set -uo pipefail
 
 source /usr/share/bash-completion/bash_completion
 source "$1"
+PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
 status=0
 
 # offers "COMMAND LINE, CURSOR AT THE END" "EXPECTED WORDS"
 offers() {
-    local line=$1 expected=$2
+    local line=$1 expected=$2 word
     COMP_LINE=$line
     COMP_POINT=${#line}
-    read -r -a COMP_WORDS <<<"$line"
+    # As bash splits the line: at blanks, and around each '='.
+    COMP_WORDS=()
+    for word in $line; do
+        while [[ $word == *=* ]]; do
+            [[ -n ${word%%=*} ]] && COMP_WORDS+=("${word%%=*}")
+            COMP_WORDS+=("=")
+            word=${word#*=}
+        done
+        [[ -n $word ]] && COMP_WORDS+=("$word")
+    done
     [[ $line == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
@@ -24,18 +35,31 @@ offers() {
     fi
 }
 
-offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access --help --version"
+offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help --help --version"
 offers "skorvalin-cli se" "set-speed setup-access"
-offers "skorvalin-cli list --" "--json --speed"
-offers "skorvalin-cli get-speed " "--serial --json"
-offers "skorvalin-cli set-speed " "--serial --all"
-offers "skorvalin-cli set-speed 3 " "full normal --json"
+offers "skorvalin-cli --" "--help --version"
+offers "skorvalin-cli list --" "--json --speed --help"
+offers "skorvalin-cli list --json --" "--speed --help"
+offers "skorvalin-cli --json list --" "--speed --help"
+offers "skorvalin-cli get-speed " "--serial --json --help"
+offers "skorvalin-cli get-speed 3 " "--json --help"
+offers "skorvalin-cli set-speed " "--serial --all --json --help"
+offers "skorvalin-cli set-speed 3 " "full normal --json --help"
+offers "skorvalin-cli set-speed 3 full " "--json --help"
 offers "skorvalin-cli set-speed --all n" "normal"
-offers "skorvalin-cli set-speed --serial " ""
-offers "skorvalin-cli set-speed --serial 00AB " "full normal --json"
+offers "skorvalin-cli set-speed --json --all " "full normal --help"
+offers "skorvalin-cli set-speed --serial " "0000001A2B3C4D5E 0123456789ABCDEF"
+offers "skorvalin-cli get-speed --serial 01" "0123456789ABCDEF"
+offers "skorvalin-cli get-speed --serial=00" "0000001A2B3C4D5E"
+offers "skorvalin-cli set-speed --serial 00AB " "full normal --json --help"
+offers "skorvalin-cli set-speed --serial=00AB normal " "--json --help"
 offers "skorvalin-cli watch --set " "full normal"
-offers "skorvalin-cli watch --set full --" "--set --count --new-only --json"
-offers "skorvalin-cli doctor " "--json"
-offers "skorvalin-cli setup-access " ""
-[ "$status" -eq 0 ] && echo "the completion offers the commands, options and speed values"
+offers "skorvalin-cli watch --set=n" "normal"
+offers "skorvalin-cli watch --set full --" "--count --new-only --json --journal --help"
+offers "skorvalin-cli watch --count " ""
+offers "skorvalin-cli doctor " "--json --help"
+offers "skorvalin-cli setup-access " "--help"
+offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access"
+offers "skorvalin-cli help list " ""
+[ "$status" -eq 0 ] && echo "the bash completion offers the commands, options, speed values and serial numbers"
 exit "$status"

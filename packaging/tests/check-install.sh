@@ -50,8 +50,24 @@ for icon in 32x32/apps/org.skorvalin.Skorvalin.png 48x48/apps/org.skorvalin.Skor
             scalable/apps/org.skorvalin.Skorvalin.svg; do
     [ -f "$root/share/icons/hicolor/$icon" ] || fail "no icon $icon"
 done
-for page in skorvalin skorvalin-cli; do
-    [ -z "$(MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.1.gz complains"
+for page in man1/skorvalin.1 man1/skorvalin-cli.1 man5/skorvalin-catalogue.5 man5/TVRDEV.ini.5 man5/skorvalin-devices.5; do
+    [ -f "$root/share/man/$page.gz" ] || fail "no manual page $page"
+    [ -z "$(MANWIDTH=80 man -l "$root/share/man/$page.gz" 2>&1 >/dev/null)" ] || fail "man -l $page.gz complains"
 done
-[ -f "$root/share/bash-completion/completions/skorvalin-cli" ] || fail "no bash completion"
+for completion in bash-completion/completions/skorvalin-cli zsh/vendor-completions/_skorvalin-cli \
+                  fish/vendor_completions.d/skorvalin-cli.fish; do
+    [ -f "$root/share/$completion" ] || fail "no completion $completion"
+done
+for command in list get-speed set-speed watch doctor; do
+    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$root/share/skorvalin/schema/$command.json" \
+        || fail "no JSON Schema for $command"
+done
+docs=$root/share/doc/skorvalin
+for doc in README.md examples/TVRDEV.ini examples/devices-annotated.ini; do
+    [ -f "$docs/$doc" ] || fail "no $doc among the documents"
+done
+# The annotated device file is a working one: each of its sections is a device in the list.
+sections=$(grep -c '^\[Device' "$docs/examples/devices-annotated.ini")
+listed=$(TVRDEV_SIMULATE=$docs/examples/devices-annotated.ini LC_ALL=C "$root/bin/skorvalin-cli" list 2>/dev/null | wc -l)
+[ "$listed" -eq "$sections" ] || fail "the installed annotated device file lists $listed of its $sections devices"
 echo "installed tree works"

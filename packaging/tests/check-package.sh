@@ -30,7 +30,16 @@ for path in ./usr/bin/skorvalin ./usr/bin/skorvalin-cli './etc/skorvalin/Skorval
             $icons/128x128/apps/org.skorvalin.Skorvalin.png $icons/256x256/apps/org.skorvalin.Skorvalin.png \
             $icons/scalable/apps/org.skorvalin.Skorvalin.svg \
             ./usr/share/man/man1/skorvalin.1.gz ./usr/share/man/man1/skorvalin-cli.1.gz \
+            ./usr/share/man/man5/skorvalin-catalogue.5.gz ./usr/share/man/man5/TVRDEV.ini.5.gz \
+            ./usr/share/man/man5/skorvalin-devices.5.gz \
             ./usr/share/bash-completion/completions/skorvalin-cli \
+            ./usr/share/zsh/vendor-completions/_skorvalin-cli \
+            ./usr/share/fish/vendor_completions.d/skorvalin-cli.fish \
+            ./usr/share/skorvalin/schema/list.json ./usr/share/skorvalin/schema/get-speed.json \
+            ./usr/share/skorvalin/schema/set-speed.json ./usr/share/skorvalin/schema/watch.json \
+            ./usr/share/skorvalin/schema/doctor.json \
+            ./usr/share/doc/skorvalin/README.md ./usr/share/doc/skorvalin/examples/devices-annotated.ini \
+            ./usr/share/doc/skorvalin/examples/TVRDEV.ini \
             ./usr/share/doc/skorvalin/copyright ./usr/share/doc/skorvalin/changelog.Debian.gz; do
     grep -qF " $path" <<<"$contents" || fail "the package lacks $path"
 done

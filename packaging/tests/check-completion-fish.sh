@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks what the fish completion of skorvalin-cli offers, through fish's own
+# `complete -C`, loading the completion as fish does, by the command's name,
+# from the folder given. Serial numbers come from a stub skorvalin-cli.
+#   check-completion-fish.sh COMPLETION_FOLDER
+set -uo pipefail
+
+folder=$(cd "$1" && pwd)
+PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# fish keeps its variables and history under these folders.
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+status=0
+
+# offers "COMMAND LINE, CURSOR AT THE END" "EXPECTED WORDS, IN ANY ORDER"
+offers() {
+    local line=$1 expected got
+    got=$(timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$line" \
+        | cut -f1 | sort -u | tr '\n' ' ') || { echo "FAIL: fish did not complete '$line'" >&2; status=1; return; }
+    expected=$(tr ' ' '\n' <<<"$2" | grep -v '^$' | sort -u | tr '\n' ' ')
+    if [[ $got != "$expected" ]]; then
+        echo "FAIL: '$line' offers '$got', not '$expected'" >&2
+        status=1
+    fi
+}
+
+offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"
+offers "skorvalin-cli se" "set-speed setup-access"
+offers "skorvalin-cli --" "--help --version"
+offers "skorvalin-cli list --" "--json --speed --help"
+offers "skorvalin-cli list --json --" "--speed --help"
+offers "skorvalin-cli --json list --" "--speed --help"
+offers "skorvalin-cli get-speed --" "--serial --json --help"
+offers "skorvalin-cli get-speed 3 --" "--json --help"
+offers "skorvalin-cli set-speed --" "--serial --all --json --help"
+offers "skorvalin-cli set-speed 3 " "full normal"
+offers "skorvalin-cli set-speed 3 full " ""
+offers "skorvalin-cli set-speed --all n" "normal"
+offers "skorvalin-cli set-speed --serial " "0000001A2B3C4D5E 0123456789ABCDEF"
+offers "skorvalin-cli get-speed --serial=01" "--serial=0123456789ABCDEF"
+offers "skorvalin-cli set-speed --serial 00AB " "full normal"
+offers "skorvalin-cli watch --set " "full normal"
+offers "skorvalin-cli watch --set=n" "--set=normal"
+offers "skorvalin-cli watch --set full --" "--count --new-only --json --journal --help"
+offers "skorvalin-cli doctor --" "--json --help"
+offers "skorvalin-cli setup-access --" "--help"
+offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access"
+offers "skorvalin-cli help list " ""
+[ "$status" -eq 0 ] && echo "the fish completion offers the commands, options, speed values and serial numbers"
+exit "$status"
