@@ -87,7 +87,7 @@ status=0; said=$(setpriv --reuid=65534 --regid=65534 --clear-groups skorvalin-cl
 [ "$status" -eq 2 ] && [ ! -e "$rule" ] && [[ $said == *'ATTR{idVendor}=="f0f0"'* ]] \
     || fail "setup-access without root ended with $status: $said"
 skorvalin-cli setup-access >/dev/null || fail "setup-access as root failed"
-grep -qxF 'SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="f0f0", TAG+="uaccess"' "$rule" \
+grep -qxF 'SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="f0f0", TAG+="uaccess", GROUP="skorvalin", MODE="0660"' "$rule" \
     || fail "the rule written does not give access to f0f0: $(cat "$rule")"
 [ "$(grep -c '^[^#]' "$rule")" -eq 1 ] || fail "the rule gives access to more than the set vendor ID"
 report=$(doctor) || true
