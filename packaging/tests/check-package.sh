@@ -44,6 +44,9 @@ done
 sh "$work/postinst" configure && sh "$work/postrm" remove || fail "a maintainer script failed without udev"
 status=0; findings=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings: $findings"
+# Built with Debian's hardening flags: no hardening tag at any level.
+hardening=$(lintian --display-level '>=pedantic' --display-experimental "$deb" 2>&1 | grep ': hardening-' || true)
+[ -z "$hardening" ] || fail "lintian finds hardening missing: $hardening"
 echo "package contents are as expected, and lintian is content"
 
 if [ "${SKORVALIN_SKIP_APT_CHECK:-}" = 1 ] || [ "$(id -u)" -ne 0 ]; then
