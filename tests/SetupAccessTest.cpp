@@ -53,7 +53,9 @@ TEST_F(SetupAccessTest, WritesTheRuleForExactlyTheSetIdsThenReloadsAndTriggersOn
     ASSERT_EQ(Run(), 0) << Err.toStdString();
 
     EXPECT_EQ(GrantedVendorIds(Rule()), (std::vector<std::uint16_t>{0xABCD, 0x12EF}));
-    EXPECT_NE(Rule().find("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\"\n"),
+    EXPECT_EQ(GroupGrantedVendorIds(Rule(), "skorvalin"), (std::vector<std::uint16_t>{0xABCD, 0x12EF}));
+    EXPECT_NE(Rule().find("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\", "
+                          "GROUP=\"skorvalin\", MODE=\"0660\"\n"),
               std::string::npos) << Rule();
     EXPECT_EQ(std::filesystem::status(Setup.RuleFile).permissions(), std::filesystem::perms(0644));
     EXPECT_EQ(UdevadmCalls(), "control --reload\n"
@@ -103,8 +105,9 @@ TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
     ASSERT_EQ(Run(), 0);
 
     EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0x12EF});
+    EXPECT_EQ(Rule(), AccessRuleText({0x12EF}));
     EXPECT_EQ(Rule().find("RUN"), std::string::npos) << Rule();
-    EXPECT_EQ(Rule().find("MODE"), std::string::npos) << Rule();
+    EXPECT_EQ(Rule().find("0666"), std::string::npos) << Rule();
     EXPECT_TRUE(Err.contains("not a vendor ID: abcd\"")) << Err.toStdString();
 }
 
@@ -139,7 +142,8 @@ TEST_F(SetupAccessTest, ReportsAFailedUdevadm)
 struct RuleCase {
     const char* What;
     const char* Rules;
-    std::vector<std::uint16_t> Granted;
+    std::vector<std::uint16_t> Granted;       // to the user at the machine, through uaccess
+    std::vector<std::uint16_t> GroupGranted;  // read and write to group skorvalin
 };
 
 class GrantedIds : public ::testing::TestWithParam<RuleCase> {};
@@ -149,20 +153,60 @@ TEST_P(GrantedIds, AreTheVendorIdsOfUaccessLines)
     EXPECT_EQ(GrantedVendorIds(GetParam().Rules), GetParam().Granted);
 }
 
+TEST_P(GrantedIds, ToTheGroupAreThoseOfLinesWithTheGroupAndItsReadAndWrite)
+{
+    EXPECT_EQ(GroupGrantedVendorIds(GetParam().Rules, "skorvalin"), GetParam().GroupGranted);
+    EXPECT_EQ(GrantsGroup(GetParam().Rules, "skorvalin"),
+              !GetParam().Granted.empty() && GetParam().Granted == GetParam().GroupGranted);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, GrantedIds, ::testing::Values(
-    RuleCase{"empty file", "", {}},
-    RuleCase{"comment", "# ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n", {}},
-    RuleCase{"without uaccess", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n", {}},
-    RuleCase{"placeholder", "ATTR{idVendor}==\"xxxx\", TAG+=\"uaccess\"\n", {}},
-    RuleCase{"five digits", "ATTR{idVendor}==\"abcde\", TAG+=\"uaccess\"\n", {}},
-    RuleCase{"indented, no final newline", "  ATTR{idVendor}==\"ABCD\", TAG+=\"uaccess\"", {0xABCD}},
+    RuleCase{"empty file", "", {}, {}},
+    RuleCase{"comment", "# ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n", {}, {}},
+    RuleCase{"without uaccess", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n", {}, {}},
+    RuleCase{"placeholder", "ATTR{idVendor}==\"xxxx\", TAG+=\"uaccess\"\n", {}, {}},
+    RuleCase{"five digits", "ATTR{idVendor}==\"abcde\", TAG+=\"uaccess\"\n", {}, {}},
+    RuleCase{"indented, no final newline", "  ATTR{idVendor}==\"ABCD\", TAG+=\"uaccess\"", {0xABCD}, {}},
     RuleCase{"two lines", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n\nATTR{idVendor}==\"0001\", TAG+=\"uaccess\"\n",
-             {0xABCD, 0x0001}}), CaseName());
+             {0xABCD, 0x0001}, {}},
+    // As setup-access writes it now; the lines above are those of a rule written before the group.
+    RuleCase{"with the group", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
+             {0xABCD}, {0xABCD}},
+    RuleCase{"group, blanks around the operators",
+             "ATTR{idVendor} == \"abcd\" ,TAG += \"uaccess\",GROUP=\"skorvalin\",  MODE := \"0664\"", {0xABCD}, {0xABCD}},
+    RuleCase{"group on one of two lines",
+             "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n"
+             "ATTR{idVendor}==\"0001\", TAG+=\"uaccess\"\n", {0xABCD, 0x0001}, {0xABCD}},
+    RuleCase{"group alone, without uaccess", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
+             {}, {0xABCD}},
+    RuleCase{"another group", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n",
+             {0xABCD}, {}},
+    RuleCase{"group name as a prefix", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin2\", MODE=\"0660\"\n", {}, {}},
+    RuleCase{"group matched, not assigned", "ATTR{idVendor}==\"abcd\", GROUP==\"skorvalin\", MODE=\"0660\"\n", {}, {}},
+    RuleCase{"group without a mode", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\"\n", {0xABCD}, {}},
+    RuleCase{"group may read only", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0640\"\n", {}, {}},
+    RuleCase{"mode not octal", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0690\"\n", {}, {}},
+    // The last assignment is the one udev applies.
+    RuleCase{"group assigned again", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0660\", GROUP=\"root\"\n",
+             {}, {}},
+    RuleCase{"vendor ID not matched", "ATTR{idVendor}!=\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
+             {}, {}},
+    RuleCase{"two vendor IDs at once",
+             "ATTR{idVendor}==\"abcd\", ATTR{idVendor}==\"0001\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
+             {}, {}},
+    // A line that udev would not read as written grants nothing.
+    RuleCase{"unterminated value", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin, MODE=\"0660\"\n", {}, {}},
+    RuleCase{"key without a value", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP, MODE=\"0660\"\n", {}, {}},
+    // udev reads a missing comma as if it were there.
+    RuleCase{"no comma between keys", "ATTR{idVendor}==\"abcd\" TAG+=\"uaccess\" GROUP=\"skorvalin\" MODE=\"0660\"\n",
+             {0xABCD}, {0xABCD}}), CaseName());
 
 TEST(AccessRule, RoundTrips)
 {
     const std::vector<std::uint16_t> ids{0x0001, 0xABCD, 0xFFFF};
     EXPECT_EQ(GrantedVendorIds(AccessRuleText(ids)), ids);
+    EXPECT_EQ(GroupGrantedVendorIds(AccessRuleText(ids), AccessGroup()), ids);
+    EXPECT_TRUE(GrantsGroup(AccessRuleText(ids), "skorvalin"));
 }
 
 }  // namespace

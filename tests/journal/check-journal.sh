@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Sends watch events through the CLI's journal code to a real
+# systemd-journald, started in private namespaces, and reads every field back
+# with journalctl; checks that journalctl -x explains them from the package's
+# catalog; then gathers them over HTTP as a line of stations would, with
+# systemd-journal-upload and systemd-journal-remote, and asks the collected
+# journal for a batch's failures.
+#   check-journal.sh BIN_DIR CATALOG
+# BIN_DIR holds journal-send. Skipped (status 77) when not root.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/private-journald.sh"
+enter_private_namespaces "$0" "$@"
+
+bin=$1 catalog=$2
+work=$(mktemp -d)
+trap 'stop_private_journald; rm -rf "$work"' EXIT
+start_private_journald "$work"
+
+# The events as `watch --json` prints them, and the human line of each.
+set_event='{"deviceIndex":0,"event":"set","line":"Skorvalin Bridge 200 (Device #0/SN: 0000 001A 2B3C 4D5E)","outcome":"set","productId":"1234","productName":"Skorvalin Bridge 200","requested":{"byte":"0x80","meaning":"full speed only"},"serialNumber":"0000001A2B3C4D5E","speedMode":{"byte":"0x80","meaning":"full speed only"},"time":"2025-03-04T09:15:02Z"}'
+failed_event='{"deviceIndex":1,"error":{"code":5,"text":"Input/output error"},"event":"failed","line":"Unknown PID [2001] (Device #1)","outcome":"write failed","productId":"2001","productName":null,"requested":{"byte":"0x80","meaning":"full speed only"},"serialNumber":null,"serialError":{"code":61,"text":"No data available"},"speedMode":null,"time":"2025-03-04T09:15:03Z"}'
+left_event='{"deviceIndex":0,"event":"left","line":"Skorvalin Bridge 200 (Device #0/SN: 0000 001A 2B3C 4D5E)","productId":"1234","productName":"Skorvalin Bridge 200","serialNumber":"0000001A2B3C4D5E","time":"2025-03-04T09:16:00Z"}'
+set_line='Skorvalin Bridge 200 (Device #0/SN: 0000 001A 2B3C 4D5E): Writing Configuration: success!'
+failed_line='Unknown PID [2001] (Device #1): Writing Configuration: ERROR 5: Input/output error'
+left_line='Skorvalin Bridge 200 (Device #0/SN: 0000 001A 2B3C 4D5E): unplugged'
+
+send_samples() {
+    "$bin/journal-send" "$set_line" "$set_event"
+    "$bin/journal-send" "$failed_line" "$failed_event"
+    "$bin/journal-send" "$left_line" "$left_event"
+}
+
+# Every field, and no other: a null in the JSON gives no field.
+expect_fields() {  # EVENT EXPECTED_FIELDS < ENTRIES
+    local found
+    found=$(skorvalin_fields "$1")
+    [ "$found" = "$(LC_ALL=C sort <<<"$2")" ] || fail "the $1 entry's fields: expected
+$(LC_ALL=C sort <<<"$2")
+found
+$found"
+}
+set_fields="MESSAGE=$set_line
+MESSAGE_ID=3ef604b4bc5740f18e334b8383162b6e
+PRIORITY=6
+SYSLOG_IDENTIFIER=skorvalin-cli
+SKORVALIN_EVENT=set
+SKORVALIN_OUTCOME=set
+SKORVALIN_SERIAL_NUMBER=0000001A2B3C4D5E
+SKORVALIN_PRODUCT_ID=1234
+SKORVALIN_PRODUCT_NAME=Skorvalin Bridge 200
+SKORVALIN_DEVICE_INDEX=0
+SKORVALIN_REQUESTED=0x80
+SKORVALIN_SPEED_MODE=0x80"
+failed_fields="MESSAGE=$failed_line
+MESSAGE_ID=332d8b9560064225a5a02d10654e7335
+PRIORITY=3
+SYSLOG_IDENTIFIER=skorvalin-cli
+SKORVALIN_EVENT=failed
+SKORVALIN_OUTCOME=write failed
+SKORVALIN_PRODUCT_ID=2001
+SKORVALIN_DEVICE_INDEX=1
+SKORVALIN_REQUESTED=0x80
+SKORVALIN_ERROR_CODE=5
+SKORVALIN_ERROR_TEXT=Input/output error"
+left_fields="MESSAGE=$left_line
+MESSAGE_ID=b709c9bb25a947a0aa96f7c7292f49b8
+PRIORITY=5
+SYSLOG_IDENTIFIER=skorvalin-cli
+SKORVALIN_EVENT=left
+SKORVALIN_SERIAL_NUMBER=0000001A2B3C4D5E
+SKORVALIN_PRODUCT_ID=1234
+SKORVALIN_PRODUCT_NAME=Skorvalin Bridge 200
+SKORVALIN_DEVICE_INDEX=0"
+expect_entries() {  # ENTRIES WHERE
+    [ "$(jq -s length <<<"$1")" -eq 3 ] || fail "$2: not one entry per event: $1"
+    expect_fields set "$set_fields" <<<"$1"
+    expect_fields failed "$failed_fields" <<<"$1"
+    expect_fields left "$left_fields" <<<"$1"
+}
+
+batch_start=$(date -u '+%Y-%m-%d %H:%M:%S UTC')
+entries=$(journal_entries_of send_samples) || fail "journal-send failed: $entries"
+expect_entries "$entries" "the station's journal"
+echo "journald keeps one entry per event with every field"
+
+# journalctl -x explains each kind of event from the catalog, the entry's own
+# values filled in.
+use_private_catalog "$catalog" "$work"
+explained=$(journalctl --directory="$JOURNAL_DIRECTORY" -x SKORVALIN_EVENT=failed)
+[[ $explained == *"Subject: A device's speed mode was not set"* && $explained == *"Input/output error"* ]] \
+    || fail "journalctl -x does not explain the failure: $explained"
+for event in set left; do
+    [[ $(journalctl --directory="$JOURNAL_DIRECTORY" -x SKORVALIN_EVENT=$event) == *"Subject: "* ]] \
+        || fail "journalctl -x does not explain the $event entry"
+done
+echo "journalctl -x explains each entry from the catalog"
+
+# The line's records, gathered: uploaded over HTTP, then asked for one
+# batch's failures by time and outcome.
+if [ ! -x "$remote" ] || [ ! -x "$upload" ]; then
+    echo "skipping the upload to a collecting journal: install systemd-journal-remote"
+    exit 0
+fi
+collect_over_http "$work/collected" "$work/http" || fail "the upload failed: $(tail -n 20 "$work/http.upload" "$work/http.remote")"
+batch_end=$(date -u -d '+1 second' '+%Y-%m-%d %H:%M:%S UTC')
+collected() { journalctl --directory="$work/collected" "$@" -o json; }
+expect_entries "$(collected _TRANSPORT=journal SYSLOG_IDENTIFIER=skorvalin-cli)" "the collected journal"
+failures=$(collected --since "$batch_start" --until "$batch_end" SKORVALIN_OUTCOME="write failed")
+expect_fields failed "$failed_fields" <<<"$failures"
+earlier=$(collected --until "$(date -u -d "$batch_start - 1 hour" '+%Y-%m-%d %H:%M:%S UTC')" SKORVALIN_OUTCOME="write failed")
+[ -z "$earlier" ] || fail "an earlier batch has this batch's failure: $earlier"
+echo "systemd-journal-upload gathers the entries into systemd-journal-remote's journal, whole"
