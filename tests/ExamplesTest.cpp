@@ -42,7 +42,7 @@ TEST_P(ExampleDeviceFile, ListsEverySectionAndSaysNothingAgainstIt)
 {
     const std::string text = ExampleText(GetParam().Name);
     const DeviceFileContents contents = ReadDeviceFile(text);
-    EXPECT_EQ(contents.Ignored, 0u) << contents.FirstProblem;
+    EXPECT_EQ(contents.Ignored, std::vector<std::string>());
 
     std::size_t sections = 0;
     for (std::size_t at = text.find("\n[Device"); at != std::string::npos; at = text.find("\n[Device", at + 1))
@@ -90,8 +90,8 @@ TEST(ExampleSettings, HoldNoValueThatCannotBeUsed)
 {
     const UsbSettings settings = LoadUsbSettings(Example(kUsbSettingsFileName));
     EXPECT_EQ(settings.ReadError, 0);
-    EXPECT_TRUE(settings.Ignored.empty()) << settings.Ignored.front();
-    EXPECT_EQ(settings.TimeoutMs, kDefaultTimeoutMs);
+    EXPECT_TRUE(settings.Ignored.empty()) << settings.Ignored.front().Text();
+    EXPECT_EQ(settings.TimeoutMs, 1000u);
 }
 
 TEST(ExampleCatalogue, NamesTheProductsOfTheExampleDevices)
