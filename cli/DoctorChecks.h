@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace skorvalin::cli {
@@ -26,6 +27,8 @@ struct DoctorPlaces {
     std::filesystem::path CatalogueFile;
     std::filesystem::path RuleFile;
     std::filesystem::path SimulatedDevices;  // empty when the devices come from the USB
+    std::filesystem::path ServiceUnits;      // where systemctl enable links units: /etc/systemd/system
+    std::string ServiceUser;                 // the account the watch service runs as
 };
 
 // Where the running program finds them, TVRDEV_SIMULATE included.

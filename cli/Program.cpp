@@ -4,11 +4,14 @@
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
 #include "Doctor.h"
+#include "Journal.h"
 #include "SetupAccess.h"
 #include "StopSignals.h"
 #include "Watch.h"
 
 #include <QCoreApplication>
+
+#include <unistd.h>
 
 namespace skorvalin::cli {
 
@@ -23,8 +26,12 @@ int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPri
     const auto changes = WatchDeviceChanges(library, diagnostics.Sink());
     if (!changes)
         return kCannotWatch;
-    Watch watch(library, *changes, std::move(known), diagnostics, out, err,
-                {invocation.SpeedMode, invocation.Count, invocation.NewOnly, invocation.Json});
+    WatchOptions options{invocation.SpeedMode, invocation.Count, invocation.NewOnly, invocation.Json};
+    // Under a service, systemd connects the output to the journal; there each
+    // event is one structured entry, and a plain line beside it would say it twice.
+    options.Journal = invocation.Journal || StreamIsJournal(STDERR_FILENO);
+    options.Lines = !(options.Journal && StreamIsJournal(STDOUT_FILENO));
+    Watch watch(library, *changes, std::move(known), diagnostics, out, err, options);
     return watch.Run(stop.Descriptor());
 }
 

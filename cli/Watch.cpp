@@ -1,6 +1,7 @@
 #include "Watch.h"
 
 #include "AccessAdvice.h"
+#include "Journal.h"
 #include "Json.h"
 #include "ResultLine.h"
 #include "SpeedMode.h"
@@ -43,9 +44,11 @@ ExitStatus Watch::Run(int stop)
         if (::poll(waiting.data(), nfds_t(waiting.size()), -1) < 0) {
             if (errno == EINTR)
                 continue;
+            // Watch cannot go on; a service should show it as failed.
             Err << "skorvalin-cli: waiting for devices failed: " << FailureText(StatusCode(errno)) << '\n';
-            ++Failed;
-            break;
+            Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
+                  QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
+            return kCannotWatch;
         }
         if (stop >= 0 && waiting.back().revents)
             break;
@@ -99,6 +102,16 @@ void Watch::Handle(ListedDevice& device)
 
 void Watch::Print(QJsonObject object, const QString& text)
 {
+    // The journal keeps its own time for each entry.
+    if (Options.Journal && !JournalFailed)
+        if (const int error = SendToJournal(object, text)) {
+            JournalFailed = true;
+            Err << "skorvalin-cli: cannot write to the journal: " << FailureText(StatusCode(error))
+                << "; the events go to standard output only\n";
+            Err.flush();
+        }
+    if (!Options.Lines && !JournalFailed)
+        return;
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     if (Options.Json) {
         object["time"] = time;

@@ -21,6 +21,8 @@ struct WatchOptions {
     std::optional<int> Count;  // end after this many devices
     bool NewOnly = false;      // leave the devices attached at start alone
     bool Json = false;
+    bool Journal = false;      // each event also as one structured journal entry
+    bool Lines = true;         // each event as a line on standard output
 };
 
 // Sets each of the maker's devices as it is plugged in: writes the byte,
@@ -53,6 +55,7 @@ private:
     QMap<QString, ListedDevice> Present;  // the devices attached at the last look, by identity
     int Handled = 0;
     int Failed = 0;
+    bool JournalFailed = false;  // said once; the lines go on
 };
 
 }  // namespace skorvalin::cli

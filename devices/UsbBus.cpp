@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -286,7 +287,10 @@ UsbInventory ListUsbDevices()
     }
     const UsbContext context(initialised);
     const int error = ForEachUsbDevice(context.get(), [&](libusb_device* device, const libusb_device_descriptor& descriptor) {
-        inventory.Devices.push_back({descriptor.idVendor, descriptor.idProduct, Location(device)});
+        char node[32];
+        std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", unsigned(libusb_get_bus_number(device)),
+                      unsigned(libusb_get_device_address(device)));
+        inventory.Devices.push_back({descriptor.idVendor, descriptor.idProduct, Location(device), node});
     });
     inventory.Status = error ? StatusFromUsbError(error) : 0;
     return inventory;

@@ -72,6 +72,7 @@ struct AttachedUsbDevice {
     std::uint16_t VendorId = 0;
     std::uint16_t ProductId = 0;
     std::string Location;  // "USB bus 1, port 2.3"
+    std::string Node;      // "/dev/bus/usb/001/004", the device file a program opens
 };
 
 struct UsbInventory {

@@ -42,6 +42,8 @@ struct Bench {
     DeviceModel Device;  // the device plugged in on the USB
     std::string DeviceFile = kSimulatedDevice;
     bool Plugged = true;
+    std::string ServiceUser = "root";
+    bool ServiceEnabled = false;  // as systemctl enable skorvalin-watch@full leaves it
 };
 
 struct DoctorCase {
@@ -68,7 +70,12 @@ protected:
         if (test.Spoil)
             test.Spoil(bench);
         DoctorPlaces places{Folder.Path("TVRDEV.ini"), Folder.Path("Skorvalin PID.ini"),
-                            Folder.Path("70-skorvalin.rules"), {}};
+                            Folder.Path("70-skorvalin.rules"), {}, Folder.Path("systemd"), bench.ServiceUser};
+        if (bench.ServiceEnabled) {
+            std::filesystem::create_directories(Folder.Path("systemd/multi-user.target.wants"));
+            std::filesystem::create_symlink("/usr/lib/systemd/system/skorvalin-watch@.service",
+                                            Folder.Path("systemd/multi-user.target.wants/skorvalin-watch@full.service"));
+        }
         if (test.On == Bus::Simulated)
             places.SimulatedDevices = Folder.Write("devices.ini", bench.DeviceFile);
         else if (bench.Plugged)
@@ -168,6 +175,24 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
     DoctorCase{"udev rule for other IDs", Bus::Simulated,
                [](Bench& s) { s.Folder.Write("70-skorvalin.rules", AccessRuleText({0xABCD, 0x1111})); },
                {"udev-rule"}, "gives access to abcd, 1111, the settings name abcd"},
+    DoctorCase{"udev rule without the group", Bus::Usb,
+               [](Bench& s) {
+                   s.Folder.Write("70-skorvalin.rules", "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", "
+                                                        "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n");
+               },
+               {"udev-rule"}, "to the user at the machine, not to the group skorvalin"},
+    DoctorCase{"service enabled without its account", Bus::Usb,
+               [](Bench& s) {
+                   s.ServiceEnabled = true;
+                   s.ServiceUser = "skorvalin-test-no-such-account";
+               },
+               {"service"}, "skorvalin-watch@full.service is enabled, but its account"},
+    DoctorCase{"service's account may not use the device", Bus::Usb,
+               [](Bench& s) {
+                   s.ServiceEnabled = true;
+                   s.ServiceUser = "nobody";
+               },
+               {"service"}, "runs as nobody, who may not use the device at USB bus 1, port 1"},
     DoctorCase{"udev rule for another ID", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n"); },
                {"udev-rule"}, "sudo skorvalin-cli setup-access"},
@@ -214,7 +239,7 @@ class DoctorReport : public DoctorTest {};
 
 TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
 {
-    const DoctorPlaces places = Prepare({"working", Bus::Usb, nullptr, {}, ""});
+    const DoctorPlaces places = Prepare({"working", Bus::Usb, [](Bench& s) { s.ServiceEnabled = true; }, {}, ""});
     QString text, json, errors;
     QTextStream textOut(&text), jsonOut(&json), err(&errors);
 
@@ -236,6 +261,8 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
         EXPECT_EQ(lines[i], "passed  " + check["check"].toString() + ": " + check["text"].toString());
     }
     EXPECT_TRUE(text.contains("Device #0 (USB bus 1, port 1) has serial number 0000 0000 0000 00AB")) << text.toStdString();
+    EXPECT_TRUE(text.contains("skorvalin-watch@full.service may use the device at USB bus 1, port 1 (/dev/bus/usb/001/002) as root"))
+        << text.toStdString();
 }
 
 TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)

@@ -97,18 +97,53 @@ for event in set left; do
 done
 echo "journalctl -x explains each entry from the catalog"
 
-# The line's records, gathered: uploaded over HTTP, then asked for one
+# The samples' records, gathered: uploaded over HTTP, then asked for one
 # batch's failures by time and outcome.
 if [ ! -x "$remote" ] || [ ! -x "$upload" ]; then
     echo "skipping the upload to a collecting journal: install systemd-journal-remote"
-    exit 0
+else
+    collect_over_http "$work/collected" "$work/http" || fail "the upload failed: $(tail -n 20 "$work/http.upload" "$work/http.remote")"
+    batch_end=$(date -u -d '+1 second' '+%Y-%m-%d %H:%M:%S UTC')
+    collected() { journalctl --directory="$work/collected" "$@" -o json; }
+    expect_entries "$(collected _TRANSPORT=journal SYSLOG_IDENTIFIER=skorvalin-cli)" "the collected journal"
+    failures=$(collected --since "$batch_start" --until "$batch_end" SKORVALIN_OUTCOME="write failed")
+    expect_fields failed "$failed_fields" <<<"$failures"
+    earlier=$(collected --until "$(date -u -d "$batch_start - 1 hour" '+%Y-%m-%d %H:%M:%S UTC')" SKORVALIN_OUTCOME="write failed")
+    [ -z "$earlier" ] || fail "an earlier batch has this batch's failure: $earlier"
+    echo "systemd-journal-upload gathers the entries into systemd-journal-remote's journal, whole"
 fi
-collect_over_http "$work/collected" "$work/http" || fail "the upload failed: $(tail -n 20 "$work/http.upload" "$work/http.remote")"
-batch_end=$(date -u -d '+1 second' '+%Y-%m-%d %H:%M:%S UTC')
-collected() { journalctl --directory="$work/collected" "$@" -o json; }
-expect_entries "$(collected _TRANSPORT=journal SYSLOG_IDENTIFIER=skorvalin-cli)" "the collected journal"
-failures=$(collected --since "$batch_start" --until "$batch_end" SKORVALIN_OUTCOME="write failed")
-expect_fields failed "$failed_fields" <<<"$failures"
-earlier=$(collected --until "$(date -u -d "$batch_start - 1 hour" '+%Y-%m-%d %H:%M:%S UTC')" SKORVALIN_OUTCOME="write failed")
-[ -z "$earlier" ] || fail "an earlier batch has this batch's failure: $earlier"
-echo "systemd-journal-upload gathers the entries into systemd-journal-remote's journal, whole"
+
+# watch itself, as the service runs it, on simulated devices: a device set, one
+# that fails, one that leaves, and the summary when it is stopped.
+devices=$work/devices.ini
+run_watch() {
+    local pid status=0
+    printf '[Device 0]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0\n[Device 1]\nProductID=0x2001\nSerialNumber=0xB2\nFailWrite=5\n' \
+        > "$devices"
+    TVRDEV_SIMULATE=$devices "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err" &
+    pid=$!
+    wait_until grep -q "watching for devices" "$work/watch.err" || fail "watch did not start: $(cat "$work/watch.err")"
+    printf '[Device 1]\nProductID=0x2001\nSerialNumber=0xB2\nFailWrite=5\n' > "$devices.new"
+    mv "$devices.new" "$devices"
+    wait_until grep -q "unplugged" "$work/watch.out" || fail "watch did not see the device leave: $(cat "$work/watch.out")"
+    kill -TERM "$pid"
+    wait "$pid" || status=$?
+    [ "$status" -eq 1 ] || fail "watch ended with $status after a failed device, not 1: $(cat "$work/watch.err")"
+}
+entries=$(journal_entries_of run_watch) || fail "watch --journal: $entries"
+has_fields() {  # EVENT FIELD... < ENTRIES
+    local event=$1 found field
+    shift
+    found=$(skorvalin_fields "$event")
+    for field in "$@"; do
+        grep -qxF "$field" <<<"$found" || fail "watch's $event entry lacks $field: $found"
+    done
+}
+has_fields set <<<"$entries" "MESSAGE=Skorvalin Bridge 200 (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)" \
+    PRIORITY=6 SKORVALIN_OUTCOME=set SKORVALIN_SERIAL_NUMBER=00000000000000A1 SKORVALIN_PRODUCT_ID=1234 \
+    "SKORVALIN_PRODUCT_NAME=Skorvalin Bridge 200" SKORVALIN_DEVICE_INDEX=0 SKORVALIN_REQUESTED=0x80 SKORVALIN_SPEED_MODE=0x80
+has_fields failed <<<"$entries" PRIORITY=3 "SKORVALIN_OUTCOME=write failed" SKORVALIN_SERIAL_NUMBER=00000000000000B2 \
+    SKORVALIN_DEVICE_INDEX=1 SKORVALIN_ERROR_CODE=5 "SKORVALIN_ERROR_TEXT=Input/output error"
+has_fields left <<<"$entries" PRIORITY=5 SKORVALIN_SERIAL_NUMBER=00000000000000A1 SKORVALIN_DEVICE_INDEX=0
+has_fields summary <<<"$entries" SKORVALIN_HANDLED=2 SKORVALIN_FAILED=1
+echo "watch --journal sends one entry per event, with every field"
