@@ -2,6 +2,7 @@
 
 #include "ListBox.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStringList>
 
@@ -36,7 +37,6 @@ void DeviceListBox::SetRebuilt(const QString& rebuilt)
 {
     Rebuilt = rebuilt;
     UpdateToolTip();
-    // Screen readers hear of the new description, and of the lines from the list itself.
     UpdateDescription();
 }
 
@@ -66,7 +66,13 @@ void DeviceListBox::UpdateDescription()
         parts << Notes;
     if (!Rebuilt.isEmpty())
         parts << Rebuilt;
-    setAccessibleDescription(parts.join(QLatin1Char('\n')));
+    const QString description = parts.join(QLatin1Char('\n'));
+    if (description == accessibleDescription())
+        return;
+    setAccessibleDescription(description);
+    // Screen readers hear that the list is another now.
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void DeviceListBox::paintEvent(QPaintEvent* event)

@@ -4,6 +4,8 @@
 
 #include <libusb.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -40,12 +42,16 @@ public:
         return error;
     }
 
+    // libusb's own: its event, which hotplug signals, and its timer. An open
+    // device's descriptor waits for the end of transfers that are never left
+    // running, and an emulated one may stand ready for ever.
     std::vector<int> Descriptors() const override
     {
         std::vector<int> descriptors;
         const libusb_pollfd** pollfds = libusb_get_pollfds(Context);
         for (const libusb_pollfd** each = pollfds; each && *each; ++each)
-            descriptors.push_back((*each)->fd);
+            if ((*each)->events & POLLIN)
+                descriptors.push_back((*each)->fd);
         libusb_free_pollfds(pollfds);
         return descriptors;
     }

@@ -103,10 +103,19 @@ TEST_F(WatchCommand, SetsEachDeviceAsItArrivesAndGoesOnPastAFailure)
     EXPECT_EQ(line["event"].toString(), "set");
     EXPECT_EQ(line["serialNumber"].toString(), "00000000000000A1");
 
+    // Another device in its place: the one that was there left, the new one arrived.
+    Plug(std::string("[Device 0]\nProductID=0x1234\nSerialNumber=0xC3\nSpeedMode=0x00\n") + kFailing + kAnalyser);
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "left");
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000A1");
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "set");
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000C3");
+
     Process.terminate();
     line = Json(NextLine(Process, QProcess::StandardOutput));
     EXPECT_EQ(line["event"].toString(), "summary");
-    EXPECT_EQ(line["handled"].toInt(), 4);
+    EXPECT_EQ(line["handled"].toInt(), 5);
     EXPECT_EQ(line["failed"].toInt(), 1);
     EXPECT_EQ(Finish(Process).Exit, 1);
 }

@@ -180,6 +180,36 @@ TEST(SimulatedBus, RequestsFailWithTheFileGoneOrItsDeviceTakenOut)
     EXPECT_EQ(status, StatusCode(ENOENT));
 }
 
+struct ReplacedCase {
+    const char* What;
+    const char* Now;  // the section of device 0 as the file holds it after discovery
+};
+
+class ReplacedDevice : public ::testing::TestWithParam<ReplacedCase> {};
+
+// Real hardware cannot put another device in a device's place without an
+// unplug, so neither can the file: the old line reaches no device.
+TEST_P(ReplacedDevice, IsNoLongerReachedUntilTheDevicesAreFoundAgain)
+{
+    test::TestFolder folder;
+    const auto path = folder.Write("bus.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0\n");
+    SimulatedBus bus(path);
+    folder.Write("bus.ini", GetParam().Now);
+    const std::string before = folder.Read("bus.ini");
+    EXPECT_EQ(WriteByte(bus, 0, 0x80), StatusCode(ENODEV));
+    EXPECT_EQ(folder.Read("bus.ini"), before);
+    StatusCode status = 0;
+    ReadByte(bus, 0, &status);
+    EXPECT_EQ(status, StatusCode(ENODEV));
+    bus.ClearDevices();
+    EXPECT_EQ(WriteByte(bus, 0, 0x80), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ReplacedDevice, ::testing::Values(
+    ReplacedCase{"another serial number", "[Device 0]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0\n"},
+    ReplacedCase{"another product", "[Device 0]\nProductID=0x2001\nSerialNumber=0xA1\nSpeedMode=0\n"},
+    ReplacedCase{"no serial number now", "[Device 0]\nProductID=0x1234\nSpeedMode=0\n"}), test::CaseName());
+
 TEST(SimulatedBus, ReadsTheByteFromTheFileAsItIsNow)
 {
     test::TestFolder folder;

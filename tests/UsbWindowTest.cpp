@@ -1,4 +1,6 @@
 #include "UsbBus.h"
+
+#include <libusb.h>
 #include "emulation/UsbTestbed.h"
 #include "support/WindowFixture.h"
 
@@ -28,6 +30,34 @@ protected:
     {
         WindowFixture::TearDown();
         Usb.reset();
+    }
+
+    // Until the list shows these lines and has nothing left to rebuild.
+    bool WaitForLines(const QStringList& lines)
+    {
+        const bool shown = QTest::qWaitFor([&] { return Lines("UnloadedList") == lines; }, 5000);
+        RunUntilIdle();
+        EXPECT_EQ(Lines("UnloadedList"), lines);
+        return shown && !Form->IsRedetectionPending();
+    }
+
+    // libusb has taken in this many devices' arrivals, and has told whom it tells.
+    bool WaitUntilLibusbKnows(std::size_t devices)
+    {
+        const bool known = QTest::qWaitFor([&] {
+            libusb_device** list = nullptr;
+            const ssize_t count = libusb_get_device_list(Usb->LibusbContext(), &list);
+            libusb_free_device_list(list, 1);
+            return count == ssize_t(devices);
+        }, 5000);
+        RunUntilIdle();
+        return known;
+    }
+
+    std::size_t Redetections() const { return Library->CallsTo("ClearDevices").size(); }
+    static DeviceModel Bridge(int serial, std::uint8_t speedMode = 0x00)
+    {
+        return {0xABCD, 0x1234, QStringLiteral("%1").arg(serial, 16, 16, QChar(u'0')).toUpper().toStdString(), speedMode};
     }
 
     bool FullShown() const { return Button("SetFULLButton")->isVisible(); }
@@ -107,6 +137,95 @@ TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
     QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
     EXPECT_EQ(List("UnloadedList")->count(), kMaxDevices);
     EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
+}
+
+TEST_F(UsbWindow, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
+{
+    Testbed.Plug(Bridge(1));
+    OpenOnUsb();
+    Library->Calls.clear();
+    EmulatedDevice& second = Testbed.Plug(Bridge(2));
+    // libusb lists the device that came last first.
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
+    EXPECT_EQ(Redetections(), 1u);
+    Testbed.Unplug(second);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0001)"}));
+    EXPECT_EQ(Redetections(), 2u);
+}
+
+// A hub with four devices: one redetection, not four.
+TEST_F(UsbWindow, FourDevicesPluggedInAtOnceAreOneRedetection)
+{
+    OpenOnUsb();
+    Library->Calls.clear();
+    for (const int serial : {1, 2, 3, 4})
+        Testbed.Plug(Bridge(serial));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List("UnloadedList")->count() == 4; }, 5000));
+    ASSERT_TRUE(WaitUntilLibusbKnows(4));
+    EXPECT_FALSE(Form->IsRedetectionPending());
+    EXPECT_EQ(Redetections(), 1u);
+}
+
+TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
+{
+    Testbed.Plug(Bridge(1));
+    OpenOnUsb();
+    Library->Calls.clear();
+    Testbed.Plug({0x1111, 0x1234, "0000000000000009", 0});
+    ASSERT_TRUE(WaitUntilLibusbKnows(2));
+    EXPECT_FALSE(Form->IsRedetectionPending());
+    EXPECT_EQ(Redetections(), 0u);
+}
+
+TEST_F(UsbWindow, TheSelectedDeviceStaysSelectedAndIsReadOnceWhenAnotherArrivesOrLeaves)
+{
+    EmulatedDevice& first = Testbed.Plug(Bridge(1));
+    Testbed.Plug(Bridge(2, 0x80));
+    OpenOnUsb();
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Library->Calls.clear();
+    Testbed.Unplug(first);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
+
+    // The device that came last is listed first: the selected one moves down a line.
+    Testbed.Plug(Bridge(3));
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0003)", "Bridge (Device #1/SN: 0000 0000 0000 0002)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 1);
+    EXPECT_FALSE(FullShown());  // it holds 0x80
+}
+
+TEST_F(UsbWindow, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
+{
+    Testbed.Plug(Bridge(1, 0x80));
+    EmulatedDevice& second = Testbed.Plug(Bridge(2));
+    OpenOnUsb();
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Library->Calls.clear();
+    Testbed.Unplug(second);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0001)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
+    EXPECT_FALSE(FullShown());
+}
+
+// The selected device is unplugged and another plugged in: a click before
+// the list is rebuilt reaches neither of them.
+TEST_F(UsbWindow, AClickBeforeTheListIsRebuiltReachesNoOtherDevice)
+{
+    EmulatedDevice& first = Testbed.Plug(Bridge(1));
+    OpenOnUsb();
+    RunUntilIdle();
+    Testbed.Unplug(first);
+    EmulatedDevice& replacement = Testbed.Plug(Bridge(2));
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_EQ(replacement.SpeedMode(), 0x00);
+    EXPECT_EQ(first.SpeedMode(), 0x00);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
+    EXPECT_EQ(replacement.SpeedMode(), 0x00);
 }
 
 TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)

@@ -1,0 +1,175 @@
+// The window follows the devices of a simulated bus as its device file is
+// edited: lines come and go by themselves, the selected device stays
+// selected, and a click never reaches a device that the user did not choose.
+
+#include "SpeedMode.h"
+#include "support/WindowFixture.h"
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocument>
+
+#include <filesystem>
+
+using namespace skorvalin;
+using namespace skorvalin::app;
+using skorvalin::test::WindowFixture;
+
+namespace {
+
+constexpr char kBridge[] = "[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x00\n";
+constexpr char kAnalyser[] = "[Device 5]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x80\n";
+
+class WindowFollows : public WindowFixture {
+protected:
+    // Replaces the device file at once, as an editor saving it does.
+    void Edit(const std::string& devices) const
+    {
+        Folder.Write("devices.new", devices);
+        std::filesystem::rename(Folder.Path("devices.new"), Folder.Path("devices.ini"));
+    }
+
+    // Until the list shows these lines and has nothing left to rebuild.
+    bool WaitForLines(const QStringList& lines)
+    {
+        const bool shown = QTest::qWaitFor([&] { return Lines("UnloadedList") == lines; }, 5000);
+        RunUntilIdle();
+        return shown && !Form->IsRedetectionPending();
+    }
+
+    std::size_t Redetections() const { return Library->CallsTo("ClearDevices").size(); }
+    std::string Devices() const { return Folder.Read("devices.ini"); }
+};
+
+TEST_F(WindowFollows, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
+{
+    Open(kBridge);
+    Library->Calls.clear();
+    Edit(std::string(kBridge) + kAnalyser);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
+    EXPECT_EQ(Redetections(), 1u);
+    // The same library calls as Redetect: forget, ask every index, then list.
+    EXPECT_EQ(Library->CallsTo("QueryDeviceInfo(").size(), 32u + 2u);
+
+    Edit(kAnalyser);
+    ASSERT_TRUE(WaitForLines({"Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
+    EXPECT_EQ(Redetections(), 2u);
+}
+
+TEST_F(WindowFollows, EditsInAQuickRowAreOneRedetection)
+{
+    Open("");
+    Library->Calls.clear();
+    std::string devices;
+    for (const int index : {0, 1, 2, 3}) {
+        devices += "[Device " + std::to_string(index) + "]\nProductID=0x1234\nSerialNumber=" + std::to_string(index + 1) + "\n";
+        Edit(devices);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List("UnloadedList")->count() == 4; }, 5000));
+    RunUntilIdle();
+    EXPECT_FALSE(Form->IsRedetectionPending());
+    EXPECT_EQ(Redetections(), 1u);
+}
+
+// Its own write, or a switch turned on, changes no device: nothing is rebuilt.
+TEST_F(WindowFollows, AnEditThatChangesNoDeviceRebuildsNothing)
+{
+    Open(kBridge);
+    RunUntilIdle();
+    Library->Calls.clear();
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    Edit(std::string(kBridge) + "FailRead=5\n");
+    RunUntilIdle();
+    EXPECT_FALSE(Form->IsRedetectionPending());
+    EXPECT_EQ(Redetections(), 0u);
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
+                                             "Reading back: ERROR 5: Input/output error"}));
+}
+
+TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhereverItsLineGoesAndIsReadOnce)
+{
+    Open(std::string(kBridge) + kAnalyser);
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Library->Calls.clear();
+    Edit(std::string("[Device 0]\nProductID=0x0042\n") + kBridge + kAnalyser);
+    ASSERT_TRUE(WaitForLines({"Unknown PID [0042] (Device #0)", "Bridge (Device #2/SN: 0000 0000 0000 00B2)",
+                              "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(5,A2,7,0,1)"});
+    // The buttons describe it: it holds 0x80.
+    EXPECT_FALSE(Button("SetFULLButton")->isVisible());
+    EXPECT_TRUE(Button("SetNormalButton")->isVisible());
+}
+
+// Without a serial number a device is known by its product and where it is.
+TEST_F(WindowFollows, ADeviceWithoutASerialNumberStaysSelectedByItsPlace)
+{
+    Open(std::string(kBridge) + "[Device 7]\nProductID=0x0042\n");
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Edit(std::string(kBridge) + kAnalyser + "[Device 7]\nProductID=0x0042\n");
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)",
+                              "Unknown PID [0042] (Device #7)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+}
+
+TEST_F(WindowFollows, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
+{
+    Open(std::string(kBridge) + kAnalyser);
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Library->Calls.clear();
+    Edit(kBridge);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(2,A2,7,0,1)"});
+}
+
+TEST_F(WindowFollows, WhenTheLastDeviceLeavesNothingIsSelectedAndThePlaceholderSaysWhy)
+{
+    Open(kBridge);
+    Edit("; no device now\n");
+    ASSERT_TRUE(WaitForLines({}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), -1);
+    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).contains("lists no device"));
+}
+
+// A device put in the place of another between the event and the new list:
+// the click is dropped, no device is written, and nothing is logged.
+TEST_F(WindowFollows, AClickBeforeTheListIsRebuiltWritesNothing)
+{
+    Open(kBridge);
+    RunUntilIdle();
+    const std::string replaced = "[Device 2]\nProductID=0x1234\nSerialNumber=0xC3\nSpeedMode=0x00\n";
+    Edit(replaced);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);  // before the event loop has seen the edit
+    EXPECT_TRUE(Library->CallsTo("GenericVendorWrite").empty());
+    EXPECT_EQ(Devices(), replaced);
+    EXPECT_TRUE(Lines("LogList").isEmpty());
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00C3)"}));
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// Screen readers read the list's description, which the window tells them has changed.
+TEST_F(WindowFollows, TheListSaysWhenAndWhyItWasRebuilt)
+{
+    Open(kBridge);
+    Edit(std::string(kBridge) + kAnalyser);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
+    const QString said = Accessible(List("UnloadedList"))->text(QAccessible::Description);
+    EXPECT_TRUE(said.contains(QRegularExpression("\nRebuilt at \\d\\d:\\d\\d:\\d\\d: a device was plugged in$"))) << said.toStdString();
+    QTextDocument toolTip;
+    toolTip.setHtml(List("UnloadedList")->toolTip());
+    EXPECT_TRUE(toolTip.toPlainText().endsWith(": a device was plugged in")) << toolTip.toPlainText().toStdString();
+
+    Edit("[Device 1]\nProductID=1\n");
+    ASSERT_TRUE(WaitForLines({"Unknown PID [0001] (Device #1)"}));
+    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description)
+                    .endsWith(": a device was plugged in and 2 devices were unplugged"));
+    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
+}
+
+}  // namespace
