@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace skorvalin;
@@ -16,7 +17,7 @@ namespace {
 // setup-access with its files in a test folder, and a udevadm that notes its
 // arguments and fails when asked to.
 class SetupAccessTest : public ::testing::Test {
-protected:
+public:  // the table of refusals changes the set-up from outside
     SetupAccessTest()
     {
         std::filesystem::create_directory(Folder.Path("rules.d"));
@@ -77,24 +78,49 @@ TEST_F(SetupAccessTest, ReplacesTheRuleAfterAnEditOfTheSettings)
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(SetupAccessTest, WithoutRootSaysWhatItWouldDoAndTouchesNothing)
+// Each way in which setup-access cannot, or may not, do all of its work.
+struct RefusalCase {
+    const char* What;
+    std::function<void(SetupAccessTest&)> Spoil;
+    int Status;
+    bool RuleWritten;
+    const char* Udevadm;  // the calls made
+    bool OnOutput;        // where it says so: standard output, or standard error
+    const char* Says;     // part of what it says
+};
+
+class SetupAccessRefusal : public SetupAccessTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SetupAccessRefusal, SaysWhyAndDoesNoMoreThanItCan)
+{
+    GetParam().Spoil(*this);
+    EXPECT_EQ(Run(), GetParam().Status);
+    EXPECT_EQ(RuleWritten(), GetParam().RuleWritten);
+    EXPECT_EQ(UdevadmCalls(), GetParam().Udevadm);
+    const QString& said = GetParam().OnOutput ? Out : Err;
+    EXPECT_TRUE(said.contains(QString::fromUtf8(GetParam().Says))) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupAccessRefusal, ::testing::Values(
+    RefusalCase{"without root", [](SetupAccessTest& t) { t.Setup.Root = false; }, 2, false, "", false,
+                "sudo skorvalin-cli setup-access"},
+    RefusalCase{"without vendor IDs", [](SetupAccessTest& t) { t.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n"); }, 1,
+                false, "", false, "set the maker's vendor IDs as VendorIDs in the [USB] section"},
+    RefusalCase{"without udev running", [](SetupAccessTest& t) { t.Setup.Udevadm.clear(); }, 0, true, "", true,
+                "udev does not run here"},
+    RefusalCase{"without udev installed", [](SetupAccessTest& t) { std::filesystem::remove(t.Folder.Path("rules.d")); },
+                1, false, "", false, "udev is not installed"},
+    RefusalCase{"udevadm failing", [](SetupAccessTest& t) { t.Folder.Write("udevadm.fails", ""); }, 1, true,
+                "control --reload\n"
+                "trigger --action=change --subsystem-match=usb --attr-match=idVendor=abcd\n"
+                "trigger --action=change --subsystem-match=usb --attr-match=idVendor=12ef\n",
+                false, "udevadm control --reload failed: broken"}), CaseName());
+
+TEST_F(SetupAccessTest, WithoutRootShowsTheRuleItWouldWrite)
 {
     Setup.Root = false;
     EXPECT_EQ(Run(), 2);
-
-    EXPECT_FALSE(RuleWritten());
-    EXPECT_EQ(UdevadmCalls(), "");
     EXPECT_TRUE(Out.contains(QString::fromStdString(AccessRuleText({0xABCD, 0x12EF})))) << Out.toStdString();
-    EXPECT_TRUE(Err.contains("sudo skorvalin-cli setup-access")) << Err.toStdString();
-}
-
-TEST_F(SetupAccessTest, WithoutVendorIdsRefusesWithTheDoctorsAdvice)
-{
-    Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
-    EXPECT_EQ(Run(), 1);
-
-    EXPECT_FALSE(RuleWritten());
-    EXPECT_TRUE(Err.contains("set the maker's vendor IDs as VendorIDs in the [USB] section")) << Err.toStdString();
 }
 
 // Only IDs parsed as four hexadecimal digits reach the rule; anything else in
@@ -111,32 +137,24 @@ TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
     EXPECT_TRUE(Err.contains("not a vendor ID: abcd\"")) << Err.toStdString();
 }
 
-TEST_F(SetupAccessTest, WithoutUdevRunningWritesTheRuleAndRunsNothing)
+// The udevadm that setup-access runs is the system's, never one that the
+// caller's PATH puts first.
+TEST(SystemUdevadm, IsTakenFromTheSystemsFoldersAlone)
 {
-    Setup.Udevadm.clear();
-    EXPECT_EQ(Run(), 0);
-
-    EXPECT_TRUE(RuleWritten());
-    EXPECT_EQ(UdevadmCalls(), "");
-    EXPECT_TRUE(Out.contains("udev does not run here")) << Out.toStdString();
-}
-
-TEST_F(SetupAccessTest, WithoutUdevInstalledWritesNothing)
-{
-    std::filesystem::remove(Folder.Path("rules.d"));
-    EXPECT_EQ(Run(), 1);
-
-    EXPECT_FALSE(RuleWritten());
-    EXPECT_TRUE(Err.contains("udev is not installed")) << Err.toStdString();
-}
-
-TEST_F(SetupAccessTest, ReportsAFailedUdevadm)
-{
-    Folder.Write("udevadm.fails", "");
-    EXPECT_EQ(Run(), 1);
-
-    EXPECT_TRUE(RuleWritten());
-    EXPECT_TRUE(Err.contains("udevadm control --reload failed: broken")) << Err.toStdString();
+    TestFolder folder;
+    for (const char* place : {"system/udevadm", "caller/udevadm"}) {
+        std::filesystem::create_directories(folder.Path(place).parent_path());
+        std::filesystem::permissions(folder.Write(place, "#!/bin/sh\n"), std::filesystem::perms(0755));
+    }
+    const auto control = folder.Write("control", "");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(folder.Path("caller").string()) + ':' + path);
+    const QStringList system{QString::fromStdString(folder.Path("system").string())};
+    EXPECT_EQ(SystemUdevadm(system, control), folder.Path("system/udevadm"));
+    EXPECT_EQ(SystemUdevadm({QString::fromStdString(folder.Path("elsewhere").string())}, control), std::filesystem::path());
+    // Without udev's control socket udev does not run, and nothing is run.
+    EXPECT_EQ(SystemUdevadm(system, folder.Path("no-control")), std::filesystem::path());
+    qputenv("PATH", path);
 }
 
 struct RuleCase {
