@@ -11,18 +11,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # fish keeps its variables and history under these folders.
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-status=0
+source "$(dirname "$0")/completion-common.sh"
 
-# offers "COMMAND LINE, CURSOR AT THE END" "EXPECTED WORDS, IN ANY ORDER"
-offers() {
-    local line=$1 expected got
-    got=$(timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$line" \
-        | cut -f1 | sort -u | tr '\n' ' ') || { echo "FAIL: fish did not complete '$line'" >&2; status=1; return; }
-    expected=$(tr ' ' '\n' <<<"$2" | grep -v '^$' | sort -u | tr '\n' ' ')
-    if [[ $got != "$expected" ]]; then
-        echo "FAIL: '$line' offers '$got', not '$expected'" >&2
-        status=1
-    fi
+complete_line() {
+    timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$1" | cut -f1
 }
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"

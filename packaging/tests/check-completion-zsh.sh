@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # zsh -f reads no start-up file, and nothing is written outside this folder.
 export HOME=$work ZDOTDIR=$work TERM=xterm
-status=0
+source "$(dirname "$0")/completion-common.sh"
 
 # The inner shell ends after its first completion, which ends the loop reading
 # it. Its functions path holds the completion under test and zsh's own base
@@ -29,17 +29,10 @@ while zpty -r shell chunk; do :; done
 zpty -d shell
 '
 
-# offers "COMMAND LINE, CURSOR AT THE END" "EXPECTED WORDS, IN ANY ORDER"
-offers() {
-    local line=$1 expected got
+complete_line() {
     rm -f "$work/offered"
-    timeout 20 zsh -f -c "$driver" zsh "$folder" "$line" "$work/offered" || { echo "FAIL: zsh did not complete '$line'" >&2; status=1; return; }
-    got=$( (cat "$work/offered" 2>/dev/null || true) | grep -v '^$' | sort -u | tr '\n' ' ')
-    expected=$(tr ' ' '\n' <<<"$2" | grep -v '^$' | sort -u | tr '\n' ' ')
-    if [[ $got != "$expected" ]]; then
-        echo "FAIL: '$line' offers '$got', not '$expected'" >&2
-        status=1
-    fi
+    timeout 20 zsh -f -c "$driver" zsh "$folder" "$1" "$work/offered" || return 1
+    cat "$work/offered" 2>/dev/null || true
 }
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"

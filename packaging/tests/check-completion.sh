@@ -7,14 +7,14 @@ set -uo pipefail
 source /usr/share/bash-completion/bash_completion
 source "$1"
 PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
-status=0
+source "$(dirname "$0")/completion-common.sh"
 
-# offers "COMMAND LINE, CURSOR AT THE END" "EXPECTED WORDS"
-offers() {
-    local line=$1 expected=$2 word
+# The words offered for a line, as bash's completion gets them: the line split
+# into words as bash splits it, at blanks and around each '='.
+complete_line() {
+    local line=$1 word
     COMP_LINE=$line
     COMP_POINT=${#line}
-    # As bash splits the line: at blanks, and around each '='.
     COMP_WORDS=()
     for word in $line; do
         while [[ $word == *=* ]]; do
@@ -28,11 +28,7 @@ offers() {
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _skorvalin_cli skorvalin-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    local got="${COMPREPLY[*]}"
-    if [[ $got != "$expected" ]]; then
-        echo "FAIL: '$line' offers '$got', not '$expected'" >&2
-        status=1
-    fi
+    printf '%s\n' "${COMPREPLY[@]}"
 }
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help --help --version"
