@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QSplitter>
 #include <QWidget>
 
 namespace skorvalin::app {
@@ -17,6 +18,8 @@ QString& WindowClass()
 QAccessibleInterface* WindowInterface(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && qobject_cast<QSplitterHandle*>(widget))
+        return new QAccessibleWidget(widget, QAccessible::Separator);
     if (!widget || !widget->isWindow() || className != WindowClass())
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);

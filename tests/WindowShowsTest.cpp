@@ -42,6 +42,8 @@ TEST_F(WindowShows, NamesAndRolesForScreenReaders)
     EXPECT_EQ(Accessible(List("LogList"))->text(QAccessible::Name), "Activity log");
     QWidget* handle = Form->findChild<QSplitter*>("Splitter2")->handle(1);
     EXPECT_EQ(Accessible(handle)->text(QAccessible::Name), "Divider between devices and activity log");
+    // A role that screen readers announce, not "unknown".
+    EXPECT_EQ(Accessible(handle)->role(), QAccessible::Separator);
 }
 
 struct LineCase {
