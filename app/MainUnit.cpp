@@ -148,7 +148,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadKnownPIDs()
 {
-    LoadedCatalogue loaded = Catalogue.Take();
+    LoadedCatalogue loaded = LoadCatalogue(Catalogue);
     Globals.KnownPIDs = std::move(loaded.Products);
     // Every product would otherwise be unknown without a word.
     CatalogueError = loaded.ReadError;
@@ -174,7 +174,7 @@ void TMainForm::ShowWhyListed()
     if (CatalogueError)
         notes << QStringLiteral("The product catalogue \"%1\" cannot be read: %2. Every product shows as "
                                 "\"Unknown PID\" until it can be read and the program is started again.")
-                     .arg(QString::fromStdString(Catalogue.Path().string()),
+                     .arg(QString::fromStdString(Catalogue.string()),
                           QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)));
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;

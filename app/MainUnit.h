@@ -74,8 +74,7 @@ private:
     };
 
     skorvalin::DeviceLibrary& Library;
-    // Read while the window builds its controls and loads its font, which do not need it.
-    skorvalin::CatalogueReadAhead Catalogue;
+    const std::filesystem::path Catalogue;
     skorvalin::DeviceDiagnostics OwnDiagnostics;
     skorvalin::DeviceDiagnostics& Diagnostics;
     skorvalin::DeviceDetails Details;

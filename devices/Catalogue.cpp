@@ -105,14 +105,6 @@ std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
     return LoadCatalogue(catalogue).Products;
 }
 
-// Where no thread can be started, the read is left for Take() to do.
-CatalogueReadAhead::CatalogueReadAhead(std::filesystem::path catalogue)
-    : File(std::move(catalogue)), Reading(std::async(std::launch::async | std::launch::deferred, LoadCatalogue, File))
-{
-}
-
-LoadedCatalogue CatalogueReadAhead::Take() { return Reading.get(); }
-
 std::filesystem::path CataloguePath() { return ExecutableDirectory() / kCatalogueFileName; }
 
 }  // namespace skorvalin

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <string_view>
 #include <vector>
 
@@ -53,20 +52,6 @@ struct LoadedCatalogue {
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue);
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
 std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file);
-
-// A catalogue read on a thread of its own from the moment this is made, so
-// that a program can build its window meanwhile.
-class CatalogueReadAhead {
-public:
-    explicit CatalogueReadAhead(std::filesystem::path catalogue);
-
-    const std::filesystem::path& Path() const { return File; }
-    LoadedCatalogue Take();  // waits for the read; once only
-
-private:
-    std::filesystem::path File;
-    std::future<LoadedCatalogue> Reading;
-};
 
 // The catalogue beside the running executable.
 std::filesystem::path CataloguePath();
