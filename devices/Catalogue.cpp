@@ -13,6 +13,12 @@ namespace skorvalin {
 
 namespace {
 
+constexpr std::size_t kProductIds = 0x10000;
+constexpr std::uint32_t kNotListed = UINT32_MAX;
+
+// Below a product section with a name and its firmware, about 95 bytes.
+constexpr std::size_t kGuessedProductBytes = 32;
+
 std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 {
     const auto pid = ParseHexDigits(sectionName, 4);
@@ -23,13 +29,13 @@ std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 // first of two equal keys counts.
 std::optional<IniKey> ProductKey(const TKnownPIDData& product, std::string_view key)
 {
-    const IniFile& file = product.Source->File;
-    return file.FindKey(file.Sections()[product.Section], key);
+    const IniText& text = product.Source->Text;
+    return text.FindKey(text.SectionAt(product.Section), key);
 }
 
 QString DisplayValue(const TKnownPIDData& product, const std::optional<IniKey>& key)
 {
-    return key ? DisplayText(key->Value, product.Source->File.Encoding()) : QString();
+    return key ? DisplayText(key->Value, product.Source->Text.Encoding()) : QString();
 }
 
 bool HasValue(const std::optional<IniKey>& key) { return key && !key->Value.empty(); }
@@ -61,34 +67,36 @@ QString TKnownPIDData::Firmware() const
 
 bool TKnownPIDData::DefaultFirmware() const { return HasValue(ProductKey(*this, "FirmDef")); }
 
-std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file)
+std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
 {
-    const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(file)));
-    const IniFile& read = source->File;
-    const auto& sections = read.Sections();
-    // Every listing of a name reads the first section of that name. Each first
-    // section is read once, and a later listing repeats what was found then;
-    // two bits a section keep files with many duplicates linear and small.
-    std::vector<bool> seen(sections.size()), accepted(sections.size());
+    const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(text)));
+    const IniText& read = source->Text;
+    // Every listing of a name reads the first section of that name. A
+    // product's name is four hexadecimal digits, so two such names are the
+    // same name, whatever their case, exactly when they give the same product
+    // ID: the first section of each ID is read once, and a later listing
+    // repeats what was found then. No index of all sections is needed.
+    std::vector<std::uint32_t> firstSection(kProductIds, kNotListed);
+    std::vector<bool> named(kProductIds);
     std::vector<TKnownPIDData> known;
-    // Reserved at the most there can be, so that no product is ever moved:
-    // at start-up every page of memory touched costs time, and pages reserved
-    // but never written cost nothing.
-    known.reserve(sections.size());
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        const auto pid = ProductIdOf(sections[i].Name);
+    // Reserved once at a guess above common catalogues, so that the list is
+    // not copied while it grows: at start-up every page of memory touched
+    // costs time, and pages reserved but never written cost nothing.
+    known.reserve(read.Text().size() / kGuessedProductBytes);
+    read.ForEachSection([&](const IniSection& section) {
+        const auto pid = ProductIdOf(section.Name);
         if (!pid)
-            continue;
-        const std::size_t first = read.FirstIndexOf(i);
-        const TKnownPIDData product{*pid, std::uint32_t(first), source};
-        if (!seen[first]) {
-            seen[first] = true;
+            return true;
+        std::uint32_t& first = firstSection[std::size_t(*pid)];
+        if (first == kNotListed) {
+            first = read.PlaceOf(section);
             // A product needs a name; it is decoded only when it is shown.
-            accepted[first] = HasValue(ProductKey(product, "Nom"));
+            named[std::size_t(*pid)] = HasValue(read.FindKey(section, "Nom"));
         }
-        if (accepted[first])
-            known.push_back(product);
-    }
+        if (named[std::size_t(*pid)])
+            known.push_back(TKnownPIDData{*pid, first, source});
+        return true;
+    });
     return known;
 }
 
@@ -97,7 +105,7 @@ LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
     std::string bytes;
     if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, bytes))
         return {{}, error == ENOENT ? 0 : error};
-    return {ReadKnownPIDs(IniFile::Parse(std::move(bytes)))};
+    return {ReadKnownPIDs(IniText::Decode(std::move(bytes)))};
 }
 
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
