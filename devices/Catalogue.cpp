@@ -6,7 +6,11 @@
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace skorvalin {
@@ -18,6 +22,27 @@ constexpr std::uint32_t kNotListed = UINT32_MAX;
 
 // Below a product section with a name and its firmware, about 95 bytes.
 constexpr std::size_t kGuessedProductBytes = 32;
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Room for a catalogue of `size` bytes, to be freed with std::free. Each
+// fresh page of memory costs a fault when first written, and on a virtual
+// machine a fault costs microseconds: reading 10 MB into 4 KiB pages took
+// longer than parsing it. A large catalogue therefore goes into whole huge
+// pages (2 MiB), one fault each where the system offers them (transparent
+// huge pages in "madvise" mode); elsewhere the advice changes nothing. The
+// room is rounded up to whole huge pages only where that adds at most a
+// quarter of the file, so that the memory stays near the file's size.
+char* RoomForFile(std::size_t size)
+{
+    const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (whole - size > size / 4)
+        return static_cast<char*>(std::malloc(size));
+    void* room = std::aligned_alloc(kHugePage, whole);
+    if (room)
+        (void)::madvise(room, whole, MADV_HUGEPAGE);
+    return static_cast<char*>(room);
+}
 
 std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 {
@@ -102,10 +127,17 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
 
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
 {
-    std::string bytes;
-    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, bytes))
+    std::shared_ptr<const void> owner;
+    const auto place = [&owner](std::size_t size) {
+        char* room = RoomForFile(size);
+        owner = std::shared_ptr<const void>(room, [](const void* bytes) { std::free(const_cast<void*>(bytes)); });
+        return room;
+    };
+    std::size_t size = 0;
+    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, place, size))
         return {{}, error == ENOENT ? 0 : error};
-    return {ReadKnownPIDs(IniText::Decode(std::move(bytes)))};
+    const auto* bytes = static_cast<const char*>(owner.get());
+    return {ReadKnownPIDs(IniText::Decode(std::move(owner), std::string_view(bytes, size)))};
 }
 
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
