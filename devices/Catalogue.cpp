@@ -7,7 +7,9 @@
 #include <QUtf8StringView>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +20,6 @@ namespace skorvalin {
 namespace {
 
 constexpr std::size_t kProductIds = 0x10000;
-constexpr std::uint32_t kNotListed = UINT32_MAX;
 
 // Below a product section with a name and its firmware, about 95 bytes.
 constexpr std::size_t kGuessedProductBytes = 32;
@@ -42,6 +43,24 @@ char* RoomForFile(std::size_t size)
     if (room)
         (void)::madvise(room, whole, MADV_HUGEPAGE);
     return static_cast<char*>(room);
+}
+
+// The product list is written front to back, and each fresh 4 KiB page of
+// it would cost a fault when first written. Made resident a step ahead of
+// the writes, in one call for each step (MADV_POPULATE_WRITE, Linux 5.14),
+// a page costs half as much. Only steps the list reaches are made resident,
+// and only inside its reserved room; elsewhere the advice changes nothing.
+constexpr std::size_t kProductsPerStep = 4096;  // 64 KiB
+
+void MakeResidentAhead(const std::vector<TKnownPIDData>& known)
+{
+    static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto room = reinterpret_cast<std::uintptr_t>(known.data());
+    const std::size_t end = std::min(known.size() + kProductsPerStep, known.capacity());
+    const std::uintptr_t from = (room + known.size() * sizeof(TKnownPIDData)) & ~(page - 1);
+    const std::uintptr_t to = (room + end * sizeof(TKnownPIDData)) & ~(page - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
@@ -101,8 +120,11 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
     // same name, whatever their case, exactly when they give the same product
     // ID: the first section of each ID is read once, and a later listing
     // repeats what was found then. No index of all sections is needed.
-    std::vector<std::uint32_t> firstSection(kProductIds, kNotListed);
-    std::vector<bool> named(kProductIds);
+    // An ID's entry is written when it is first listed and read only after:
+    // left unset, only the pages of the IDs that a catalogue uses are ever
+    // made resident (a few of the table's 64 for a small catalogue).
+    const auto firstSection = std::make_unique_for_overwrite<std::uint32_t[]>(kProductIds);
+    std::vector<bool> listed(kProductIds), named(kProductIds);
     std::vector<TKnownPIDData> known;
     // Reserved once at a guess above common catalogues, so that the list is
     // not copied while it grows: at start-up every page of memory touched
@@ -112,14 +134,18 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
         const auto pid = ProductIdOf(section.Name);
         if (!pid)
             return true;
-        std::uint32_t& first = firstSection[std::size_t(*pid)];
-        if (first == kNotListed) {
-            first = read.PlaceOf(section);
+        const auto id = std::size_t(*pid);
+        if (!listed[id]) {
+            listed[id] = true;
+            firstSection[id] = read.PlaceOf(section);
             // A product needs a name; it is decoded only when it is shown.
-            named[std::size_t(*pid)] = HasValue(read.FindKey(section, "Nom"));
+            named[id] = HasValue(read.FindKey(section, "Nom"));
         }
-        if (named[std::size_t(*pid)])
-            known.push_back(TKnownPIDData{*pid, first, source});
+        if (named[id]) {
+            if (known.size() % kProductsPerStep == 0)
+                MakeResidentAhead(known);
+            known.push_back(TKnownPIDData{*pid, firstSection[id], source});
+        }
         return true;
     });
     return known;
