@@ -27,8 +27,9 @@ int main(int argc, char **argv)
     }
     const size_t size = (size_t)info.st_size;
     const size_t room = huge ? (size + huge_page - 1) / huge_page * huge_page : size;
-    char *text = huge ? aligned_alloc(huge_page, room) : malloc(room);
-    if (room == 0 || !text)
+    /* At least one byte, so that an empty file has a buffer too. */
+    char *text = huge && room != 0 ? aligned_alloc(huge_page, room) : malloc(room != 0 ? room : 1);
+    if (!text)
         return 1;
     if (huge)
         madvise(text, room, MADV_HUGEPAGE);
