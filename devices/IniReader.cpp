@@ -70,12 +70,8 @@ std::string_view TrimBlanks(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-struct Line {
-    std::size_t Begin = 0;
-    std::string_view Content;  // trimmed, cut at the first NUL
-};
-
-// Walks a section's body line by line.
+// Walks a section's body line by line: each line's text, trimmed and cut at
+// its first NUL.
 class LineScanner {
 public:
     LineScanner(std::string_view text, std::size_t begin, std::size_t end)
@@ -83,7 +79,7 @@ public:
     {
     }
 
-    std::optional<Line> Next()
+    std::optional<std::string_view> Next()
     {
         // Any run of CR and LF ends a line.
         while (Pos < End && (Text[Pos] == '\r' || Text[Pos] == '\n'))
@@ -95,7 +91,7 @@ public:
         std::string_view content = Text.substr(begin, Pos - begin);
         if (const void* nul = std::memchr(content.data(), '\0', content.size()))
             content = content.substr(0, std::size_t(static_cast<const char*>(nul) - content.data()));
-        return Line{begin, TrimBlanks(content)};
+        return TrimBlanks(content);
     }
 
 private:
@@ -279,7 +275,7 @@ void IniText::ForEachKey(const IniSection& section, const std::function<bool(con
 {
     LineScanner lines(Chars, section.BodyBegin, section.BodyEnd);
     while (const auto line = lines.Next())
-        if (const auto key = KeyOf(Chars, line->Content); key && !visit(*key))
+        if (const auto key = KeyOf(Chars, *line); key && !visit(*key))
             return;
 }
 
@@ -287,7 +283,7 @@ std::optional<IniKey> IniText::FindKey(const IniSection& section, std::string_vi
 {
     LineScanner lines(Chars, section.BodyBegin, section.BodyEnd);
     while (const auto line = lines.Next())
-        if (auto key = KeyOf(Chars, line->Content); key && EqualsIgnoringAsciiCase(key->Name, name))
+        if (auto key = KeyOf(Chars, *line); key && EqualsIgnoringAsciiCase(key->Name, name))
             return key;
     return std::nullopt;
 }
