@@ -1,31 +1,77 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QLabel>
+#include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstring>
 
-// The floor for start-up: a Qt Widgets window that opens and quits when the
-// event loop first runs out of work, as the program's first idle-time read does.
-// With the argument "text" it also shows one line of text, which any window
-// with text pays for: loading the font configuration and a font. With "list"
-// it holds a list with one line and a button, the yardstick of the start-up goal.
+// The yardsticks for start-up: Qt Widgets windows that open and quit when the
+// event loop first runs out of work, as the program's first idle-time read
+// does. Without arguments the window is empty, the floor of any window. With
+// "same" it shows what the program's window shows at start-up, built from
+// plain Qt widgets at the same size (855 x 152 inside the frame, scaled to
+// the font as the program scales it): 32 device lines with the first
+// selected, an empty log below them in a vertical splitter, and two buttons.
+namespace {
+
+QString Hex(int value) { return QString::number(value, 16).toUpper().rightJustified(4, u'0'); }
+
+// Sizes as the program gives them: designed for a font 13 pixels high and
+// scaled to the font in use, the window bounded by the screen.
+void ShowSameContent(QWidget& window)
+{
+    const double scale = QFontMetrics(window.font()).height() / 13.0;
+    const auto scaled = [scale](int designPixels) { return qRound(designPixels * scale); };
+
+    // Lines as the program shows the benchmark's devices.
+    auto* devices = new QListWidget;
+    for (int device = 0; device < 32; ++device)
+        devices->addItem(QStringLiteral("Skorvalin Product %1 (Device #%2/SN: 5EED 0000 0000 %3)")
+                             .arg(Hex(device * 312), QString::number(device), Hex(device)));
+    devices->setCurrentRow(0);
+    devices->setFixedWidth(scaled(321));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(new QPushButton(QStringLiteral("Set FULL SPEED ONLY")));
+    buttons->addWidget(new QPushButton(QStringLiteral("&Redetect")));
+    buttons->addStretch();
+    auto* panel = new QWidget;
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(devices);
+    panelLayout->addLayout(buttons);
+    panelLayout->addStretch();
+
+    // The device area above the log, which keeps its height.
+    auto* log = new QListWidget;
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(panel);
+    splitter->addWidget(log);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    panel->setMinimumHeight(scaled(30));
+    log->setMinimumHeight(scaled(30));
+    splitter->setSizes({scaled(116), scaled(33)});
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    const QSize frame(871 - 855, 191 - 152);
+    window.resize(QSize(scaled(855), scaled(152)).boundedTo(window.screen()->availableGeometry().size() - frame));
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QWidget window;
-    if (argc > 1 && std::strcmp(argv[1], "text") == 0)
-        (new QVBoxLayout(&window))->addWidget(new QLabel(QStringLiteral("Skorvalin")));
-    if (argc > 1 && std::strcmp(argv[1], "list") == 0) {
-        auto* layout = new QVBoxLayout(&window);
-        auto* list = new QListWidget;
-        list->addItem(QStringLiteral("Skorvalin"));
-        layout->addWidget(list);
-        layout->addWidget(new QPushButton(QStringLiteral("&Redetect")));
-    }
+    if (argc > 1 && std::strcmp(argv[1], "same") == 0)
+        ShowSameContent(window);
     window.show();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &application, [] { QCoreApplication::exit(0); });

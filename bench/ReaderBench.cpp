@@ -90,7 +90,7 @@ template <class Read>
 void HostileFile(benchmark::State& state, const test::HostileInput& input, std::string_view validSection, Read read)
 {
     const test::TestFolder folder;
-    const std::string bytes = input.Make(validSection);
+    const std::string bytes = input.Make(validSection, test::HostileSize::Large);
     const auto path = folder.Write("hostile.ini", bytes);
     for (auto _ : state)
         read(path);

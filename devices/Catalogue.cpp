@@ -6,12 +6,62 @@
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace skorvalin {
 
 namespace {
+
+constexpr std::size_t kProductIds = 0x10000;
+
+// Below a product section with a name and its firmware, about 95 bytes.
+constexpr std::size_t kGuessedProductBytes = 32;
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Room for a catalogue of `size` bytes, to be freed with std::free. Each
+// fresh page of memory costs a fault when first written, and on a virtual
+// machine a fault costs microseconds: reading 10 MB into 4 KiB pages took
+// longer than parsing it. A large catalogue therefore goes into whole huge
+// pages (2 MiB), one fault each where the system offers them (transparent
+// huge pages in "madvise" mode); elsewhere the advice changes nothing. The
+// room is rounded up to whole huge pages only where that adds at most a
+// quarter of the file, so that the memory stays near the file's size.
+char* RoomForFile(std::size_t size)
+{
+    const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+    if (whole - size > size / 4)
+        return static_cast<char*>(std::malloc(size));
+    void* room = std::aligned_alloc(kHugePage, whole);
+    if (room)
+        (void)::madvise(room, whole, MADV_HUGEPAGE);
+    return static_cast<char*>(room);
+}
+
+// The product list is written front to back, and each fresh 4 KiB page of
+// it would cost a fault when first written. Made resident a step ahead of
+// the writes, in one call for each step (MADV_POPULATE_WRITE, Linux 5.14),
+// a page costs half as much. Only steps the list reaches are made resident,
+// and only inside its reserved room; elsewhere the advice changes nothing.
+constexpr std::size_t kProductsPerStep = 4096;  // 64 KiB
+
+void MakeResidentAhead(const std::vector<TKnownPIDData>& known)
+{
+    static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto room = reinterpret_cast<std::uintptr_t>(known.data());
+    const std::size_t end = std::min(known.size() + kProductsPerStep, known.capacity());
+    const std::uintptr_t from = (room + known.size() * sizeof(TKnownPIDData)) & ~(page - 1);
+    const std::uintptr_t to = (room + end * sizeof(TKnownPIDData)) & ~(page - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
 
 std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 {
@@ -23,13 +73,13 @@ std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 // first of two equal keys counts.
 std::optional<IniKey> ProductKey(const TKnownPIDData& product, std::string_view key)
 {
-    const IniFile& file = product.Source->File;
-    return file.FindKey(file.Sections()[product.Section], key);
+    const IniText& text = product.Source->Text;
+    return text.FindKey(text.SectionAt(product.Section), key);
 }
 
 QString DisplayValue(const TKnownPIDData& product, const std::optional<IniKey>& key)
 {
-    return key ? DisplayText(key->Value, product.Source->File.Encoding()) : QString();
+    return key ? DisplayText(key->Value, product.Source->Text.Encoding()) : QString();
 }
 
 bool HasValue(const std::optional<IniKey>& key) { return key && !key->Value.empty(); }
@@ -61,57 +111,65 @@ QString TKnownPIDData::Firmware() const
 
 bool TKnownPIDData::DefaultFirmware() const { return HasValue(ProductKey(*this, "FirmDef")); }
 
-std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file)
+std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
 {
-    const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(file)));
-    const IniFile& read = source->File;
-    const auto& sections = read.Sections();
-    // Every listing of a name reads the first section of that name. Each first
-    // section is read once, and a later listing repeats what was found then;
-    // two bits a section keep files with many duplicates linear and small.
-    std::vector<bool> seen(sections.size()), accepted(sections.size());
+    const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(text)));
+    const IniText& read = source->Text;
+    // Every listing of a name reads the first section of that name. A
+    // product's name is four hexadecimal digits, so two such names are the
+    // same name, whatever their case, exactly when they give the same product
+    // ID: the first section of each ID is read once, and a later listing
+    // repeats what was found then. No index of all sections is needed.
+    // An ID's entry is written when it is first listed and read only after:
+    // left unset, only the pages of the IDs that a catalogue uses are ever
+    // made resident (a few of the table's 64 for a small catalogue).
+    const auto firstSection = std::make_unique_for_overwrite<std::uint32_t[]>(kProductIds);
+    std::vector<bool> listed(kProductIds), named(kProductIds);
     std::vector<TKnownPIDData> known;
-    // Reserved at the most there can be, so that no product is ever moved:
-    // at start-up every page of memory touched costs time, and pages reserved
-    // but never written cost nothing.
-    known.reserve(sections.size());
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        const auto pid = ProductIdOf(sections[i].Name);
+    // Reserved once at a guess above common catalogues, so that the list is
+    // not copied while it grows: at start-up every page of memory touched
+    // costs time, and pages reserved but never written cost nothing.
+    known.reserve(read.Text().size() / kGuessedProductBytes);
+    read.ForEachSection([&](const IniSection& section) {
+        const auto pid = ProductIdOf(section.Name);
         if (!pid)
-            continue;
-        const std::size_t first = read.FirstIndexOf(i);
-        const TKnownPIDData product{*pid, std::uint32_t(first), source};
-        if (!seen[first]) {
-            seen[first] = true;
+            return true;
+        const auto id = std::size_t(*pid);
+        if (!listed[id]) {
+            listed[id] = true;
+            firstSection[id] = read.PlaceOf(section);
             // A product needs a name; it is decoded only when it is shown.
-            accepted[first] = HasValue(ProductKey(product, "Nom"));
+            named[id] = HasValue(read.FindKey(section, "Nom"));
         }
-        if (accepted[first])
-            known.push_back(product);
-    }
+        if (named[id]) {
+            if (known.size() % kProductsPerStep == 0)
+                MakeResidentAhead(known);
+            known.push_back(TKnownPIDData{*pid, firstSection[id], source});
+        }
+        return true;
+    });
     return known;
 }
 
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
 {
-    std::string bytes;
-    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, bytes))
+    std::shared_ptr<const void> owner;
+    const auto place = [&owner](std::size_t size) {
+        char* room = RoomForFile(size);
+        owner = std::shared_ptr<const void>(room, [](const void* bytes) { std::free(const_cast<void*>(bytes)); });
+        return room;
+    };
+    std::size_t size = 0;
+    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, place, size))
         return {{}, error == ENOENT ? 0 : error};
-    return {ReadKnownPIDs(IniFile::Parse(std::move(bytes)))};
+    const auto* bytes = static_cast<const char*>(owner.get());
+    return {ReadKnownPIDs(IniText::Decode(std::move(owner), std::string_view(bytes, size)))};
 }
 
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
 {
     return LoadCatalogue(catalogue).Products;
 }
-
-// Where no thread can be started, the read is left for Take() to do.
-CatalogueReadAhead::CatalogueReadAhead(std::filesystem::path catalogue)
-    : File(std::move(catalogue)), Reading(std::async(std::launch::async | std::launch::deferred, LoadCatalogue, File))
-{
-}
-
-LoadedCatalogue CatalogueReadAhead::Take() { return Reading.get(); }
 
 std::filesystem::path CataloguePath() { return ExecutableDirectory() / kCatalogueFileName; }
 

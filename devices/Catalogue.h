@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +22,9 @@ inline constexpr std::uint64_t kMaxCatalogueFileSize = 256 * kMebibyte;
 // A read catalogue file, shared by the products read from it.
 class CatalogueSource : public QSharedData {
 public:
-    explicit CatalogueSource(IniFile file) : File(std::move(file)) {}
+    explicit CatalogueSource(IniText text) : Text(std::move(text)) {}
 
-    const IniFile File;
+    const IniText Text;
 };
 
 // One known product of the catalogue. Only the product ID is kept; the name
@@ -33,7 +32,7 @@ public:
 // catalogue costs little more than its file, however many products it holds.
 struct TKnownPIDData {
     std::int32_t PID = 0;
-    std::uint32_t Section = 0;  // the product's section in Source's file
+    std::uint32_t Section = 0;  // the product's section in Source's text, as IniText::PlaceOf gives it
     QExplicitlySharedDataPointer<const CatalogueSource> Source;
 
     QString Name() const;           // never empty
@@ -52,21 +51,7 @@ struct LoadedCatalogue {
 // says). A bad section is skipped without a message.
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue);
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
-std::vector<TKnownPIDData> ReadKnownPIDs(IniFile file);
-
-// A catalogue read on a thread of its own from the moment this is made, so
-// that a program can build its window meanwhile.
-class CatalogueReadAhead {
-public:
-    explicit CatalogueReadAhead(std::filesystem::path catalogue);
-
-    const std::filesystem::path& Path() const { return File; }
-    LoadedCatalogue Take();  // waits for the read; once only
-
-private:
-    std::filesystem::path File;
-    std::future<LoadedCatalogue> Reading;
-};
+std::vector<TKnownPIDData> ReadKnownPIDs(IniText text);
 
 // The catalogue beside the running executable.
 std::filesystem::path CataloguePath();

@@ -1,7 +1,5 @@
 #include "IniReader.h"
 
-#include "Text.h"
-
 #include <QByteArray>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -27,21 +25,53 @@ std::uint64_t AsciiCaseHash(std::string_view name)
 
 constexpr std::uint32_t kEmptySlot = UINT32_MAX;
 
+// Offsets into a text are 32 bits wide, and the index keeps UINT32_MAX free.
+constexpr std::size_t kLongestIndexedText = kEmptySlot - 1;
+
 // Below the size of a section with a name and a key or two: a catalogue's
 // sections take about 95 bytes each.
 constexpr std::size_t kGuessedSectionBytes = 32;
 
 // The profile service trims these and nothing else; a no-break space stays.
-constexpr std::string_view kProfileBlanks = " \t\v\f\x1a";
+bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
 
-struct Line {
-    std::size_t Begin = 0;
-    std::string_view Content;  // trimmed, cut at the first NUL
+// The next position of one stop byte at or after a position. Searched with
+// memchr and remembered until passed, so that each byte of a text is searched
+// once per stop byte, however the lines fall.
+class NextStop {
+public:
+    explicit NextStop(char stop) : Stop(stop) {}
+
+    std::size_t From(std::string_view text, std::size_t pos, std::size_t end)
+    {
+        if (At < pos || At == kUnknown) {
+            const void* found = std::memchr(text.data() + pos, Stop, end - pos);
+            At = found ? std::size_t(static_cast<const char*>(found) - text.data()) : end;
+        }
+        return At;
+    }
+
+private:
+    static constexpr std::size_t kUnknown = std::string_view::npos;
+
+    char Stop;
+    std::size_t At = kUnknown;
 };
 
-// Walks a text line by line. Each kind of stop byte is searched with memchr
-// and its next position remembered, so every byte is searched once per kind
-// and a long file costs a few vector instructions per line, not a loop per byte.
+// The text without the profile service's blanks at either end.
+std::string_view TrimBlanks(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsProfileBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsProfileBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+// Walks a section's body line by line: each line's text, trimmed and cut at
+// its first NUL.
 class LineScanner {
 public:
     LineScanner(std::string_view text, std::size_t begin, std::size_t end)
@@ -49,7 +79,7 @@ public:
     {
     }
 
-    std::optional<Line> Next()
+    std::optional<std::string_view> Next()
     {
         // Any run of CR and LF ends a line.
         while (Pos < End && (Text[Pos] == '\r' || Text[Pos] == '\n'))
@@ -57,32 +87,99 @@ public:
         if (Pos >= End)
             return std::nullopt;
         const std::size_t begin = Pos;
-        const std::size_t textEnd = std::min({Find('\n', NextLf), Find('\r', NextCr), Find('\0', NextNul)});
-        Pos = std::min(Find('\n', NextLf), Find('\r', NextCr));
-        return Line{begin, Trim(Text.substr(begin, textEnd - begin), kProfileBlanks)};
+        Pos = std::min(NextLf.From(Text, Pos, End), NextCr.From(Text, Pos, End));
+        std::string_view content = Text.substr(begin, Pos - begin);
+        if (const void* nul = std::memchr(content.data(), '\0', content.size()))
+            content = content.substr(0, std::size_t(static_cast<const char*>(nul) - content.data()));
+        return TrimBlanks(content);
     }
-
-    std::size_t Position() const { return Pos; }
 
 private:
-    std::size_t Find(char stop, std::size_t& next) const
-    {
-        if (next < Pos || next == kUnknown) {
-            const void* found = std::memchr(Text.data() + Pos, stop, End - Pos);
-            next = found ? std::size_t(static_cast<const char*>(found) - Text.data()) : End;
-        }
-        return next;
-    }
-
-    static constexpr std::size_t kUnknown = std::string_view::npos;
-
     std::string_view Text;
     std::size_t Pos;
     std::size_t End;
-    mutable std::size_t NextLf = kUnknown;
-    mutable std::size_t NextCr = kUnknown;
-    mutable std::size_t NextNul = kUnknown;
+    NextStop NextLf{'\n'};
+    NextStop NextCr{'\r'};
 };
+
+struct Header {
+    std::size_t LineBegin = 0;
+    std::string_view Name;  // trimmed, maybe empty
+    std::size_t LineEnd = 0;
+};
+
+// Finds the header lines of a text. A line opens a section exactly when its
+// first byte after blanks is '[', so only the '[' bytes are searched for and
+// each is judged from where it stands: the key lines between two headers are
+// passed over by memchr, not split into lines. A header line itself is short
+// and read byte by byte, once.
+class HeaderScanner {
+public:
+    HeaderScanner(std::string_view text, std::size_t begin) : Text(text), Pos(begin) {}
+
+    std::optional<Header> Next()
+    {
+        const char* const text = Text.data();
+        const std::size_t size = Text.size();
+        while (Pos < size) {
+            const void* found = std::memchr(text + Pos, '[', size - Pos);
+            if (!found)
+                break;
+            const std::size_t open = std::size_t(static_cast<const char*>(found) - text);
+            std::size_t lineBegin = open;
+            while (lineBegin > 0 && IsProfileBlank(text[lineBegin - 1]))
+                --lineBegin;
+            Pos = open + 1;
+            // Anything else before it, a NUL included, makes the '[' text of a line.
+            if (lineBegin > 0 && text[lineBegin - 1] != '\n' && text[lineBegin - 1] != '\r')
+                continue;
+            // The name ends at the first ']' or where the line's text ends, at a
+            // NUL or the line break; it is trimmed on the way.
+            std::size_t nameBegin = Pos;
+            while (nameBegin < size && IsProfileBlank(text[nameBegin]))
+                ++nameBegin;
+            std::size_t nameEnd = nameBegin;
+            std::size_t lineEnd = nameBegin;
+            for (; lineEnd < size; ++lineEnd) {
+                const char c = text[lineEnd];
+                if (c == ']' || c == '\0' || c == '\n' || c == '\r')
+                    break;
+                if (!IsProfileBlank(c))
+                    nameEnd = lineEnd + 1;
+            }
+            while (lineEnd < size && text[lineEnd] != '\n' && text[lineEnd] != '\r')
+                ++lineEnd;
+            const std::string_view name = Text.substr(nameBegin, nameEnd - nameBegin);
+            Pos = lineEnd;
+            return Header{lineBegin, name, lineEnd};
+        }
+        Pos = size;
+        return std::nullopt;
+    }
+
+private:
+    std::string_view Text;
+    std::size_t Pos;
+};
+
+// The key a line of a section's body defines, if any.
+std::optional<IniKey> KeyOf(std::string_view text, std::string_view content)
+{
+    if (content.starts_with(';'))
+        return std::nullopt;
+    const std::size_t equals = content.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = TrimBlanks(content.substr(0, equals));
+    if (name.empty())
+        return std::nullopt;  // the profile service stopped reading the section here and lost the rest
+    const std::string_view raw = TrimBlanks(content.substr(equals + 1));
+    std::string_view value = raw;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    const std::size_t begin = std::size_t(raw.data() - text.data());
+    return IniKey{name, value, begin, begin + raw.size()};
+}
 
 // The file's own mark is already gone: a U+FEFF or U+FFFE that follows is a
 // character of the first line, and the byte order never changes. An unpaired
@@ -107,54 +204,102 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
            && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-IniFile IniFile::Parse(std::string bytes)
+IniText IniText::Decode(std::string bytes)
 {
-    IniFile file;
-    const std::string_view view(bytes);
-    if (view.starts_with("\xFF\xFE")) {
-        file.StoredEncoding = IniEncoding::Utf16Le;
-        *file.FileText = Utf16LeToUtf8(view.substr(2));
-    } else if (view.starts_with("\xFE\xFF")) {
-        // The profile service finds no sections in UTF-16BE files; neither do we.
-        file.StoredEncoding = IniEncoding::Utf16Be;
-        return file;
-    } else if (view.starts_with("\xEF\xBB\xBF")) {
-        file.StoredEncoding = IniEncoding::Utf8WithMark;
-        bytes.erase(0, 3);
-        *file.FileText = std::move(bytes);
-    } else {
-        *file.FileText = std::move(bytes);
-    }
-    file.Index();
-    return file;
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    const std::string_view view(*owned);
+    return Decode(std::move(owned), view);
 }
 
-void IniFile::Index()
+IniText IniText::Decode(std::shared_ptr<const void> owner, std::string_view bytes)
 {
-    const std::string_view text(*FileText);
-    if (text.size() >= kEmptySlot)
-        return;  // beyond what the index's offsets hold
+    IniText text;
+    if (bytes.starts_with("\xFF\xFE")) {
+        text.StoredEncoding = IniEncoding::Utf16Le;
+        auto converted = std::make_shared<const std::string>(Utf16LeToUtf8(bytes.substr(2)));
+        text.Chars = *converted;
+        text.Owner = std::move(converted);
+        return text;
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        // The profile service finds no sections in UTF-16BE files; neither do we.
+        text.StoredEncoding = IniEncoding::Utf16Be;
+        return text;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        text.StoredEncoding = IniEncoding::Utf8WithMark;
+        bytes.remove_prefix(3);
+    }
+    text.Chars = bytes;
+    text.Owner = std::move(owner);
+    return text;
+}
+
+void IniText::ForEachSection(const std::function<bool(const IniSection&)>& visit) const
+{
+    if (Chars.size() > kLongestIndexedText)
+        return;
+    // Each section is handed on once the next header line has ended its body.
+    std::optional<IniSection> open;  // none before the first section and in unnamed ones
+    HeaderScanner headers(Chars, 0);
+    while (const auto header = headers.Next()) {
+        if (open) {
+            open->BodyEnd = std::uint32_t(header->LineBegin);
+            if (!visit(*open))
+                return;
+        }
+        open.reset();
+        if (!header->Name.empty())
+            open = IniSection{header->Name, std::uint32_t(header->LineEnd), std::uint32_t(Chars.size())};
+    }
+    if (open)
+        visit(*open);
+}
+
+IniSection IniText::SectionAt(std::uint32_t place) const
+{
+    // The name runs to the first ']' or the end of its line's text, the body
+    // from the end of that line to the next header line.
+    const std::string_view rest = Chars.substr(place);
+    const std::size_t lineEnd = std::min(rest.find_first_of("\r\n"), rest.size());
+    std::string_view name = rest.substr(0, lineEnd);
+    name = name.substr(0, name.find('\0'));
+    name = name.substr(0, name.find(']'));
+    const std::size_t bodyBegin = place + lineEnd;
+    const auto next = HeaderScanner(Chars, bodyBegin).Next();
+    return IniSection{TrimBlanks(name), std::uint32_t(bodyBegin),
+                      std::uint32_t(next ? next->LineBegin : Chars.size())};
+}
+
+void IniText::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const
+{
+    LineScanner lines(Chars, section.BodyBegin, section.BodyEnd);
+    while (const auto line = lines.Next())
+        if (const auto key = KeyOf(Chars, *line); key && !visit(*key))
+            return;
+}
+
+std::optional<IniKey> IniText::FindKey(const IniSection& section, std::string_view name) const
+{
+    LineScanner lines(Chars, section.BodyBegin, section.BodyEnd);
+    while (const auto line = lines.Next())
+        if (auto key = KeyOf(Chars, *line); key && EqualsIgnoringAsciiCase(key->Name, name))
+            return key;
+    return std::nullopt;
+}
+
+IniFile IniFile::Parse(std::string bytes) { return IniFile(Decode(std::move(bytes))); }
+
+IniFile::IniFile(IniText text) : IniText(std::move(text))
+{
     // Reserved once at a guess that fits common files, so that a large file's
     // index is not copied again and again while it grows: each copy would
-    // fill fresh memory, which costs more here than the scan. Reserved memory
-    // that is never written is never made resident.
-    AllSections.reserve(text.size() / kGuessedSectionBytes);
-    IniSection* open = nullptr;  // null before the first section and in unnamed ones
-    LineScanner lines(text, 0, text.size());
-    while (auto line = lines.Next()) {
-        if (!line->Content.starts_with('['))
-            continue;
-        if (open)
-            open->BodyEnd = std::uint32_t(line->Begin);
-        std::string_view name = line->Content.substr(1);
-        name = Trim(name.substr(0, name.find(']')), kProfileBlanks);
-        if (name.empty()) {
-            open = nullptr;
-            continue;
-        }
-        AllSections.push_back(IniSection{name, std::uint32_t(lines.Position()), std::uint32_t(text.size())});
-        open = &AllSections.back();
-    }
+    // fill fresh memory. Reserved memory that is never written is never made resident.
+    AllSections.reserve(Text().size() / kGuessedSectionBytes);
+    ForEachSection([this](const IniSection& section) {
+        AllSections.push_back(section);
+        return true;
+    });
     // Filled in file order, so that each name's slot holds its first section.
     FirstByName.assign(std::bit_ceil(AllSections.size() + AllSections.size() / 4 + 1), kEmptySlot);
     IsFirstOfName.assign(AllSections.size(), false);
@@ -190,41 +335,6 @@ std::size_t IniFile::FirstIndexOf(std::size_t sectionIndex) const
     if (IsFirstOfName.at(sectionIndex))
         return sectionIndex;
     return FirstByName[SlotOf(AllSections[sectionIndex].Name)];
-}
-
-void IniFile::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const
-{
-    const std::string_view text(*FileText);
-    LineScanner lines(text, section.BodyBegin, section.BodyEnd);
-    while (auto line = lines.Next()) {
-        const std::string_view content = line->Content;
-        if (content.starts_with(';'))
-            continue;
-        const std::size_t equals = content.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        const std::string_view name = Trim(content.substr(0, equals), kProfileBlanks);
-        if (name.empty())
-            continue;  // the profile service stopped reading the section here and lost the rest
-        const std::string_view raw = Trim(content.substr(equals + 1), kProfileBlanks);
-        std::string_view value = raw;
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        const std::size_t begin = std::size_t(raw.data() - text.data());
-        if (!visit(IniKey{name, value, begin, begin + raw.size()}))
-            return;
-    }
-}
-
-std::optional<IniKey> IniFile::FindKey(const IniSection& section, std::string_view name) const
-{
-    std::optional<IniKey> found;
-    ForEachKey(section, [&](const IniKey& key) {
-        if (EqualsIgnoringAsciiCase(key.Name, name))
-            found = key;
-        return !found;
-    });
-    return found;
 }
 
 }  // namespace skorvalin

@@ -29,28 +29,36 @@ struct IniKey {
     std::size_t ValueEnd = 0;
 };
 
-// An INI file read the way the Windows profile service reads one, with the
-// service's data-losing limits removed. Reading never fails and is linear in
-// the file's size: a file that cannot be read simply has no sections. Keys are
-// not stored; they are scanned from a section's lines when asked for, and
-// names point into the text, which keeps memory small for files with millions
-// of lines.
-class IniFile {
+// An INI file's text, read the way the Windows profile service reads one,
+// with the service's data-losing limits removed. Reading never fails and is
+// linear in the file's size: a file that cannot be read simply has no
+// sections. Nothing is stored but the text: sections are found in one pass
+// when walked, keys are scanned from a section's lines when asked for, and
+// names point into the text. A reader that keeps many sections keeps where
+// each one's name begins (PlaceOf) and finds it again from there (SectionAt).
+class IniText {
 public:
-    static IniFile Parse(std::string bytes);
+    static IniText Decode(std::string bytes);
+    // The same for bytes in memory that their reader chose; `owner` keeps them
+    // alive for as long as the text is used.
+    static IniText Decode(std::shared_ptr<const void> owner, std::string_view bytes);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 
     // The text every offset refers to: the file without its byte-order mark,
     // converted to UTF-8 when it was stored as UTF-16LE.
-    std::string_view Text() const { return *FileText; }
+    std::string_view Text() const { return Chars; }
 
-    // Every listed section in file order, duplicates included.
-    const std::vector<IniSection>& Sections() const { return AllSections; }
+    // Every listed section in file order, duplicates included; stops early
+    // when visit returns false.
+    void ForEachSection(const std::function<bool(const IniSection&)>& visit) const;
 
-    // Each listing of a name reads the first section of that name.
-    const IniSection* FindSection(std::string_view name) const;
-    std::size_t FirstIndexOf(std::size_t sectionIndex) const;
+    std::uint32_t PlaceOf(const IniSection& section) const
+    {
+        return std::uint32_t(section.Name.data() - Chars.data());
+    }
+    // The listed section at PlaceOf's answer.
+    IniSection SectionAt(std::uint32_t place) const;
 
     // The first key of that name in the section, without regard to ASCII case.
     std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
@@ -59,15 +67,33 @@ public:
     void ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const;
 
 private:
-    void Index();
+    IniEncoding StoredEncoding = IniEncoding::EightBit;
+    // Shared, so that copies of a text and names pointing into it stay valid
+    // whatever becomes of the object that read it.
+    std::shared_ptr<const void> Owner;
+    std::string_view Chars;
+};
+
+// A text with its sections listed and its names indexed, for readers that
+// look sections up by name or position. Passed where an IniText is taken, it
+// gives its text and leaves the index behind.
+class IniFile : public IniText {
+public:
+    static IniFile Parse(std::string bytes);
+
+    // Every listed section in file order, duplicates included.
+    const std::vector<IniSection>& Sections() const { return AllSections; }
+
+    // Each listing of a name reads the first section of that name.
+    const IniSection* FindSection(std::string_view name) const;
+    std::size_t FirstIndexOf(std::size_t sectionIndex) const;
+
+private:
+    explicit IniFile(IniText text);
     // The slot of the name's first section in FirstByName, or of the empty
     // slot where it would go.
     std::size_t SlotOf(std::string_view name) const;
 
-    IniEncoding StoredEncoding = IniEncoding::EightBit;
-    // On the heap of its own, so that the names pointing into it stay valid
-    // when the file object moves.
-    std::unique_ptr<std::string> FileText = std::make_unique<std::string>();
     std::vector<IniSection> AllSections;
     // Open addressing over section indexes, a quarter larger than the number
     // of sections: a node per name would cost more than the sections themselves.

@@ -4,7 +4,6 @@
 #include "Text.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,33 +57,6 @@ int WriteAll(int fd, std::string_view bytes)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Gives `advice` for the pages of `unit` bytes that lie wholly inside a block
-// of memory, so that it never reaches memory beyond the block. Only advice:
-// where the system declines, the memory works as before.
-void AdviseWholePages(const void* data, std::size_t size, std::uintptr_t unit, int advice)
-{
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + unit - 1) & ~(unit - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(unit - 1);
-    if (end > begin)
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
-}
-
-// Prepares a block of memory about to be filled with a file. Filling fresh
-// memory page by page costs a fault for every 4 KiB, and on a virtual machine
-// each fault costs microseconds, so a large file read at start-up spent more
-// time in faults than in reading:
-//   - the whole huge pages (2 MiB) inside the block are backed by huge pages
-//     where the system offers them (transparent huge pages in "madvise"
-//     mode), one fault each;
-//   - the rest is made resident in one call (Linux 5.14 and later), which
-//     takes about half as long as a fault per page (a 950 KB catalogue: 1.9
-//     against 3.5 ms), and leaves fewer faults to slow other threads' faults.
-void PrepareToFill(const void* data, std::size_t size)
-{
-    AdviseWholePages(data, size, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
-    AdviseWholePages(data, size, std::uintptr_t(::sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
-}
-
 // Stops at the limit even when the file grows while it is read.
 int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
 {
@@ -94,7 +66,6 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
     if (std::uint64_t(info.st_size) > maxSize)
         return kFileTooLarge;
     bytes.reserve(std::size_t(info.st_size));
-    PrepareToFill(bytes.data(), bytes.capacity());
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -145,13 +116,10 @@ int ReplaceFile(const std::filesystem::path& target, const struct stat& original
     return 0;
 }
 
-}  // namespace
-
-int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
+// Special files are refused before they are opened: opening one can wait
+// (a FIFO without a writer) or do something (a device).
+int OpenToRead(const std::filesystem::path& path, const std::function<int(int fd, const struct stat& info)>& read)
 {
-    bytes.clear();
-    // Special files are refused before they are opened: opening one can wait
-    // (a FIFO without a writer) or do something (a device).
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0)
         return errno;
@@ -163,7 +131,46 @@ int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
         return errno;
-    return ReadOpenFile(fd.Get(), info, maxSize, bytes);
+    return read(fd.Get(), info);
+}
+
+}  // namespace
+
+int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
+{
+    bytes.clear();
+    return OpenToRead(path, [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, bytes); });
+}
+
+int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
+                   const std::function<char*(std::size_t size)>& place, std::size_t& size)
+{
+    size = 0;
+    return OpenToRead(path, [&](int fd, const struct stat& info) {
+        if (!S_ISREG(info.st_mode))
+            return kNotARegularFile;
+        if (std::uint64_t(info.st_size) > maxSize)
+            return kFileTooLarge;
+        const auto wanted = std::size_t(info.st_size);
+        if (wanted == 0)
+            return 0;
+        char* const room = place(wanted);
+        if (!room)
+            return ENOMEM;
+        while (size < wanted) {
+            const ssize_t got = ::read(fd, room + size, wanted - size);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                size = 0;
+                return errno;
+            }
+            if (got == 0)
+                break;  // shrunk since it was opened
+            size += std::size_t(got);
+        }
+        return 0;
+    });
 }
 
 std::string FileErrorText(int error, std::uint64_t maxSize)

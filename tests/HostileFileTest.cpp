@@ -28,12 +28,13 @@ void PrintTo(const HostileInput& input, std::ostream* out) { *out << input.What;
 namespace {
 
 // Each reader must still find the one valid section of a hostile file, without
-// a crash. How much memory each takes per byte is measured by the benchmarks.
+// a crash. Small files show each fault; what large ones cost in time and
+// memory is measured by the benchmarks (skorvalin_bench's Hostile* cases).
 class HostileFile : public ::testing::TestWithParam<HostileInput> {
 protected:
     std::filesystem::path Write(std::string_view validSection)
     {
-        return Folder.Write("hostile.ini", GetParam().Make(validSection));
+        return Folder.Write("hostile.ini", GetParam().Make(validSection, test::HostileSize::Small));
     }
 
     test::TestFolder Folder;

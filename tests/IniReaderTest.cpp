@@ -43,6 +43,19 @@ TEST_P(SectionListing, ListsSectionsInFileOrder)
     EXPECT_EQ(ListedNames(IniFile::Parse(GetParam().Bytes)), GetParam().Names) << GetParam().What;
 }
 
+// A reader that keeps no index, as the catalogue, finds each section again
+// from where its name begins: the same name and the same body.
+TEST_P(SectionListing, FindsEachSectionAgainFromItsPlace)
+{
+    const IniFile file = IniFile::Parse(GetParam().Bytes);
+    for (const auto& section : file.Sections()) {
+        const skorvalin::IniSection again = file.SectionAt(file.PlaceOf(section));
+        EXPECT_EQ(again.Name, section.Name) << GetParam().What;
+        EXPECT_EQ(again.BodyBegin, section.BodyBegin) << GetParam().What << ", section " << section.Name;
+        EXPECT_EQ(again.BodyEnd, section.BodyEnd) << GetParam().What << ", section " << section.Name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, ::testing::Values(
     ListingCase{"empty file", "", ""},
     ListingCase{"UTF-8 mark: the first section is kept", "\xEF\xBB\xBF[1234]\nNom=A", "[1234]"},
@@ -59,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, ::testing::Values(
     ListingCase{"duplicates listed, in file order", "[a]\n[b]\n[A]", "[a][b][A]"},
     ListingCase{"any run of CR and LF ends a line", "[a]\r\r\n\n[b]\r[c]", "[a][b][c]"},
     ListingCase{"NUL ends its line's text", "[a\0b]\n[c]"s, "[a][c]"},
-    ListingCase{"a bracket later in a line opens nothing", "k=[a]\n;[b]", ""}), skorvalin::test::CaseName());
+    ListingCase{"a bracket later in a line opens nothing", "k=[a]\n;[b]", ""},
+    ListingCase{"a bracket after a NUL opens nothing", "\0[a]\n \0[b]\nk=\0[c]\n[d]"s, "[d]"},
+    ListingCase{"blanks before the bracket, keys between sections", "[a]\nk=[x]\n \t[b]\r\n\x1a[c] [d]\nj=2", "[a][b][c]"}),
+    skorvalin::test::CaseName());
 
 struct KeyCase {
     const char* What;

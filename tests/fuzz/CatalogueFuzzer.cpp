@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(section.BodyBegin <= section.BodyEnd && section.BodyEnd <= textSize, "a section lies in the text");
         Check(file.FindSection(section.Name) == &file.Sections()[file.FirstIndexOf(i)],
               "a name finds the first section of that name");
+        const IniSection again = file.SectionAt(file.PlaceOf(section));
+        Check(again.Name == section.Name && again.BodyBegin == section.BodyBegin && again.BodyEnd == section.BodyEnd,
+              "a section is found again from its place");
         file.ForEachKey(section, [&](const IniKey& key) {
             Check(!key.Name.empty(), "keys have a name");
             Check(key.ValueBegin <= key.ValueEnd && key.ValueEnd <= section.BodyEnd, "a value lies in its section");

@@ -24,58 +24,72 @@ std::string After(std::string junk, std::string_view validSection)
     return junk;
 }
 
-std::string FiftyMegabytes(std::string_view validSection)
+constexpr std::size_t kKilobyte = 1 << 10;
+
+std::size_t Scaled(HostileSize size, std::size_t small, std::size_t large)
 {
+    return size == HostileSize::Small ? small : large;
+}
+
+// Small, still past the 16,384 bytes at which the profile service cut its
+// list of section names: about 1,650 sections of one key.
+std::string SectionsAndKeys(std::string_view validSection, HostileSize size)
+{
+    const std::size_t bytes = Scaled(size, 80 * kKilobyte, 50 * kMegabyte);
+    const int keys = size == HostileSize::Small ? 1 : 16;
     std::string junk;
-    junk.reserve(50 * kMegabyte + validSection.size() + 1);
-    for (int section = 0; junk.size() < 50 * kMegabyte; ++section) {
+    junk.reserve(bytes + validSection.size() + 1);
+    for (int section = 0; junk.size() < bytes; ++section) {
         junk += "[Filler " + std::to_string(section) + "]\r\n";
-        for (int key = 0; key < 16; ++key)
+        for (int key = 0; key < keys; ++key)
             junk += "Key" + std::to_string(key) + " = a value of ordinary length\r\n";
     }
     return After(std::move(junk), validSection);
 }
 
-std::string RandomBinary(std::string_view validSection)
+std::string RandomBinary(std::string_view validSection, HostileSize size)
 {
     std::mt19937 random(20240607);  // the same bytes in every run
     std::uniform_int_distribution<int> byte(0, 255);
-    std::string junk(4 * kMegabyte, '\0');
+    std::string junk(Scaled(size, 4 * kKilobyte, 4 * kMegabyte), '\0');
     for (char& c : junk)
         c = char(byte(random));
     junk[0] = 'x';  // no byte-order mark: read as 8-bit text
     return After(std::move(junk), validSection);
 }
 
-std::string NulBytes(std::string_view validSection)
+std::string NulBytes(std::string_view validSection, HostileSize size)
 {
     static constexpr char kLines[] = "\0[\0]\n[Nul\0\n\0=x\nNom\0=y\n[Cut]\0\nNom=\0z\n";
-    std::string junk(kMegabyte, '\0');
-    for (int i = 0; i < 10000; ++i)
+    const std::size_t run = Scaled(size, kKilobyte, kMegabyte);
+    std::string junk(run, '\0');
+    for (std::size_t i = 0; i < Scaled(size, 20, 10000); ++i)
         junk.append(kLines, sizeof kLines - 1);
-    junk += std::string(kMegabyte, '\0');
+    junk += std::string(run, '\0');
     return After(std::move(junk), validSection);
 }
 
-std::string MegabyteLines(std::string_view validSection)
+// Small, still longer than the profile service's longest value, 2,047 characters.
+std::string LongLines(std::string_view validSection, HostileSize size)
 {
-    const std::string line(kMegabyte, 'x');
+    const std::size_t length = Scaled(size, 4 * kKilobyte, kMegabyte);
+    const std::string line(length, 'x');
     std::string junk = "[" + line + "]\n";
     junk += line + "=value\n";
     junk += "Nom=" + line + "\n";
     junk += ";" + line + "\n";
     junk += line + "\n";  // no "=": not a key
-    junk += std::string(kMegabyte, ' ') + "\n";
+    junk += std::string(length, ' ') + "\n";
     junk += "[" + line + "\n";  // never closed
-    junk += std::string(kMegabyte, '\r');
+    junk += std::string(length, '\r');
     return After(std::move(junk), validSection);
 }
 
-std::string SameNameSections(std::string_view validSection)
+std::string SameNameSections(std::string_view validSection, HostileSize size)
 {
     const std::string_view name = validSection.substr(0, validSection.find(']') + 1);
     std::string file(validSection);
-    for (int i = 1; i < 100'000; ++i) {
+    for (std::size_t i = 1; i < Scaled(size, 100, 100'000); ++i) {
         file += '\n';
         file += name;
         file += "\nNom=Impostor\nProductID=0x9999\nSerialNumber=1\n";
@@ -113,11 +127,11 @@ std::string DeviceFileText(int catalogueSections)
 const std::vector<HostileInput>& HostileInputs()
 {
     static const std::vector<HostileInput> inputs = {
-        {"50 MB of sections and keys", FiftyMegabytes},
-        {"4 MB of random binary", RandomBinary},
+        {"many sections and keys", SectionsAndKeys},
+        {"random binary", RandomBinary},
         {"NUL bytes everywhere", NulBytes},
-        {"lines of 1 MB", MegabyteLines},
-        {"100,000 sections with the same name", SameNameSections},
+        {"long lines", LongLines},
+        {"many sections with the same name", SameNameSections},
     };
     return inputs;
 }

@@ -20,11 +20,16 @@ std::uint32_t CatalogueProductId(int section);
 // whose products are spread over the first `catalogueSections` sections of CatalogueText.
 std::string DeviceFileText(int catalogueSections);
 
+// How large a hostile file is. A small one shows each fault a reader could
+// have, and the tests take it; the benchmarks take the large one, which
+// shows what the reader costs in time and memory.
+enum class HostileSize { Small, Large };
+
 // A file meant to upset a reader, built around one valid section (text from
 // its "[name]" line on): the section stays the one that a reader finds by its name.
 struct HostileInput {
     const char* What;
-    std::string (*Make)(std::string_view validSection);
+    std::string (*Make)(std::string_view validSection, HostileSize size);
 };
 
 const std::vector<HostileInput>& HostileInputs();
