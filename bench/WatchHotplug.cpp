@@ -335,7 +335,10 @@ public:
 
     void Print(const char* what) const
     {
-        std::printf("  %s: %s bursts\n", what, Complete.Summary().c_str());
+        if (Complete.Count() > 0)
+            std::printf("  %s: %s bursts\n", what, Complete.Summary().c_str());
+        else
+            std::printf("  %s: no burst had all its lines\n", what);
         if (Stalled.empty())
             return;
         std::printf("  %zu burst(s) stopped short, with no line for %d ms after the last; verified lines:\n",
