@@ -45,6 +45,10 @@ std::string DeviceRecord(const EmulatedDevice& device, const std::string& sysNam
            "H: descriptors=" + Hex(device.Descriptors()) + "\n";
 }
 
+// USB addresses are 7 bits wide, and the root hub has the first.
+constexpr int kFirstAddress = 2;
+constexpr int kLastAddress = 127;
+
 std::string NodeOf(int address)
 {
     char node[32];
@@ -69,9 +73,23 @@ UsbTestbed::~UsbTestbed()
     g_object_unref(Testbed);
 }
 
+int UsbTestbed::TakeAddress()
+{
+    for (int tries = kLastAddress - kFirstAddress + 1; tries > 0; --tries) {
+        const int address = NextAddress;
+        NextAddress = address == kLastAddress ? kFirstAddress : address + 1;
+        bool inUse = false;
+        for (std::size_t i = 0; i < Devices.size() && !inUse; ++i)
+            inUse = Devices[i]->Address() == address && !SysPaths[i].empty();
+        if (!inUse)
+            return address;
+    }
+    throw std::runtime_error("no free address on the emulated bus");
+}
+
 EmulatedDevice& UsbTestbed::Plug(const DeviceModel& model)
 {
-    const int address = NextAddress++;
+    const int address = TakeAddress();
     auto device = std::make_unique<EmulatedDevice>(model, address);
     const std::string node = NodeOf(address);
     const std::string sysName = "1-" + std::to_string(address - 1);
@@ -94,6 +112,9 @@ void UsbTestbed::Unplug(EmulatedDevice& device)
         if (Devices[i].get() == &device && !SysPaths[i].empty()) {
             umockdev_testbed_uevent(Testbed, SysPaths[i].c_str(), "remove");
             umockdev_testbed_remove_device(Testbed, SysPaths[i].c_str());
+            // The node takes no new connection, so that another device can
+            // have it; those already open still reach this device's handler.
+            umockdev_testbed_detach_ioctl(Testbed, NodeOf(device.Address()).c_str(), nullptr);
             SysPaths[i].clear();
         }
 }

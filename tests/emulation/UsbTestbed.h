@@ -22,19 +22,25 @@ public:
     UsbTestbed(const UsbTestbed&) = delete;
     UsbTestbed& operator=(const UsbTestbed&) = delete;
 
-    // A device on the next free port of bus 1, with the next free address.
+    // A device on bus 1 with the next free address, on the port of that
+    // address. Addresses are handed out in turn and start over after the
+    // last, skipping those in use, as the kernel does, so that a bus that
+    // sees thousands of devices come and go never runs out of them.
     EmulatedDevice& Plug(const DeviceModel& model);
 
     // The device leaves the bus: its node and sysfs entry go, and requests
-    // already on their way find it gone.
+    // already on their way find it gone. Its address may be handed out again.
     void Unplug(EmulatedDevice& device);
 
 private:
+    int TakeAddress();
+
     UMockdevTestbed* Testbed = nullptr;
     int NextAddress = 2;  // address 1 is the root hub's
-    // Unplugged devices are kept too: umockdev may still hold their handlers.
+    // Unplugged devices are kept too: a program may still hold their nodes
+    // open, and umockdev then still calls their handlers.
     std::vector<std::unique_ptr<EmulatedDevice>> Devices;
-    std::vector<std::string> SysPaths;
+    std::vector<std::string> SysPaths;  // empty once unplugged
 };
 
 // Puts umockdev's preload first in LD_PRELOAD, for the programs this one starts.
