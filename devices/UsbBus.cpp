@@ -153,9 +153,18 @@ void UsbBus::Enumerate()
         const auto& ids = Settings.VendorIds;
         if (std::find(ids.begin(), ids.end(), descriptor.idVendor) == ids.end())
             return;
-        if (++makers <= kMaxDevices)
-            Devices.push_back({KeepDevice(device), descriptor.idProduct, descriptor.iSerialNumber, {}});
+        if (++makers > kMaxDevices)
+            return;
+        // libusb keeps one object for a device while it stays attached.
+        const auto before = std::find_if(Previous.begin(), Previous.end(),
+                                         [device](const Device& each) { return each.Usb.get() == device; });
+        if (before != Previous.end()) {
+            Devices.push_back(std::move(*before));
+            Devices.back().Stayed = true;
+        } else
+            Devices.push_back({KeepDevice(device), descriptor.idProduct, descriptor.iSerialNumber, {}, {}, false});
     });
+    Previous.clear();  // what left is closed
     if (error) {
         Report(DiagnosticCause::UsbUnavailable, "The USB devices cannot be listed: " + UsbErrorText(error) + ".");
         return;
@@ -208,6 +217,9 @@ StatusCode UsbBus::QueryDeviceInfo(int deviceIndex, std::uint32_t* productId, st
 
 StatusCode UsbBus::ClearDevices()
 {
+    // Kept until the devices are listed again, to tell which of them stayed.
+    for (Device& device : Devices)
+        Previous.push_back(std::move(device));
     Devices.clear();
     Enumerated = false;
     return 0;
@@ -222,6 +234,12 @@ StatusCode UsbBus::GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialN
         return EINVAL;
     if (device->SerialNumberIndex == 0)
         return ENODATA;
+    // Within one listing the device itself is asked, so that a device gone
+    // since says so; one found again answers what it said before.
+    if (device->Stayed && device->SerialNumber) {
+        *serialNumber = *device->SerialNumber;
+        return 0;
+    }
     if (const StatusCode status = Open(*device))
         return status;
     std::string text;
@@ -231,6 +249,7 @@ StatusCode UsbBus::GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialN
     const auto parsed = ParseSerialNumber(text);
     if (!parsed)
         return EBADMSG;
+    device->SerialNumber = parsed;
     *serialNumber = *parsed;
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace skorvalin {
 // The backend for the maker's devices on the real USB, through libusb. Only
 // devices whose vendor ID the settings name are listed, opened or sent a
 // request. Device indices follow libusb's enumeration order and stay as they
-// are until ClearDevices; a device is opened at its first request and kept
-// open until then.
+// are until ClearDevices. A device is opened at its first request and kept
+// open while it stays attached: ClearDevices closes the handles of the
+// devices that left, and a device found again keeps its handle and the
+// serial number it gave, so that a list rebuilt for one arrival asks nothing
+// again of the devices that stayed. A device plugged in again is another
+// device to libusb, and is asked afresh.
 class UsbBus final : public DeviceLibrary {
 public:
     explicit UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics = {});
@@ -47,6 +52,8 @@ private:
         std::uint16_t ProductId = 0;
         std::uint8_t SerialNumberIndex = 0;  // 0 when the device has no serial-number string
         UsbHandle Handle;
+        std::optional<std::uint64_t> SerialNumber;  // once read
+        bool Stayed = false;  // listed before the last ClearDevices too
     };
 
     void Report(DiagnosticCause cause, std::string text) const;
@@ -65,6 +72,7 @@ private:
     UsbContext Context;
     bool Enumerated = false;
     std::vector<Device> Devices;  // by device index
+    std::vector<Device> Previous;  // the devices before ClearDevices, until they are found again
 };
 
 // A USB device as its descriptor names it, whoever made it.

@@ -5,8 +5,11 @@
 #include <libusb.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 namespace skorvalin {
@@ -15,9 +18,17 @@ namespace {
 
 constexpr int kArrivedOrLeft = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
 
+// libusb runs the callback whenever it handles events, also inside a program's
+// own transfer, and then empties the descriptor that had signalled the
+// change: a program waiting on libusb's descriptors alone would sleep through
+// a device that arrived during a transfer. The callback therefore signals a
+// descriptor of its own, which only TakeChanges empties.
 class UsbHotplug final : public DeviceWatch {
 public:
-    explicit UsbHotplug(libusb_context* context) : Context(context) {}
+    explicit UsbHotplug(libusb_context* context)
+        : Context(context), Signal(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+    }
 
     ~UsbHotplug() override
     {
@@ -25,7 +36,11 @@ public:
             libusb_set_pollfd_notifiers(Context, nullptr, nullptr, nullptr);
         for (const libusb_hotplug_callback_handle handle : Handles)
             libusb_hotplug_deregister_callback(Context, handle);
+        if (Signal >= 0)
+            ::close(Signal);
     }
+
+    bool CanSignal() const { return Signal >= 0; }
 
     UsbHotplug(const UsbHotplug&) = delete;
     UsbHotplug& operator=(const UsbHotplug&) = delete;
@@ -47,7 +62,7 @@ public:
     // running, and an emulated one may stand ready for ever.
     std::vector<int> Descriptors() const override
     {
-        std::vector<int> descriptors;
+        std::vector<int> descriptors{Signal};
         const libusb_pollfd** pollfds = libusb_get_pollfds(Context);
         for (const libusb_pollfd** each = pollfds; each && *each; ++each)
             if ((*each)->events & POLLIN)
@@ -61,6 +76,9 @@ public:
         // Callbacks run only inside libusb's event handling, never on their own.
         timeval noWait{};
         const int error = libusb_handle_events_timeout_completed(Context, &noWait, nullptr);
+        std::uint64_t signalled = 0;
+        while (::read(Signal, &signalled, sizeof signalled) > 0) {
+        }
         // Handling failed, so a change may have been missed: the program looks again.
         return std::exchange(Changed, false) || error != LIBUSB_SUCCESS;
     }
@@ -75,7 +93,12 @@ public:
 private:
     static int LIBUSB_CALL Notified(libusb_context*, libusb_device*, libusb_hotplug_event, void* self)
     {
-        static_cast<UsbHotplug*>(self)->Changed = true;
+        auto* watch = static_cast<UsbHotplug*>(self);
+        watch->Changed = true;
+        const std::uint64_t one = 1;
+        // An eventfd adds up, so a write never finds it full; Changed holds the news anyway.
+        if (::write(watch->Signal, &one, sizeof one) < 0)
+            return 0;
         return 0;  // stay registered
     }
 
@@ -89,6 +112,7 @@ private:
     }
 
     libusb_context* Context;
+    int Signal = -1;
     std::vector<libusb_hotplug_callback_handle> Handles;
     bool Changed = false;
     bool NotifiersSet = false;
@@ -110,6 +134,10 @@ std::unique_ptr<DeviceWatch> WatchUsbHotplug(libusb_context* context, const std:
         return nullptr;
     }
     auto watch = std::make_unique<UsbHotplug>(context);
+    if (!watch->CanSignal()) {
+        status = StatusCode(errno);
+        return nullptr;
+    }
     for (const std::uint16_t vendorId : vendorIds)
         if (const int error = watch->Register(vendorId)) {
             status = StatusFromUsbError(error);

@@ -1,3 +1,4 @@
+#include "DeviceWatch.h"
 #include "UsbBus.h"
 #include "emulation/UsbTestbed.h"
 #include "SpeedMode.h"
@@ -6,6 +7,8 @@
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -287,7 +290,8 @@ TEST_F(UsbBusTest, ClearDevicesFindsADevicePluggedInAgain)
     EXPECT_EQ(again.SpeedMode(), 0x80);
 }
 
-TEST_F(UsbBusTest, IndicesStayUntilClearDevicesWhichClosesEveryHandle)
+// A list rebuilt for one arrival asks nothing again of the devices that stayed.
+TEST_F(UsbBusTest, IndicesStayUntilClearDevicesAndDevicesThatStayKeepTheirHandleAndSerial)
 {
     const EmulatedDevice& a = Testbed.Plug(MakersDevice(0x1234));
     const EmulatedDevice& b = Testbed.Plug(MakersDevice(0x2001));
@@ -302,8 +306,12 @@ TEST_F(UsbBusTest, IndicesStayUntilClearDevicesWhichClosesEveryHandle)
     const auto listed = productIds();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_TRUE(std::is_permutation(listed.begin(), listed.end(), std::vector<std::uint32_t>{0x1234, 0x2001}.begin()));
-    for (int index = 0; index < 2; ++index)
+    for (int index = 0; index < 2; ++index) {
+        std::uint64_t serial = 0;
+        EXPECT_EQ(bus.GetDeviceSerialNumber(index, &serial), 0u);
         EXPECT_EQ(ReadSpeedMode(bus, index).Status, 0u);
+    }
+    const std::size_t requestsOfA = a.Requests().size();
 
     Testbed.Plug(MakersDevice(0x1235));
     EXPECT_EQ(bus.GetDevices(), 3u);
@@ -311,10 +319,41 @@ TEST_F(UsbBusTest, IndicesStayUntilClearDevicesWhichClosesEveryHandle)
 
     bus.ClearDevices();
     EXPECT_EQ(bus.GetDevices(), 7u);
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < 3; ++index) {
+        std::uint64_t serial = 0;
+        EXPECT_EQ(bus.GetDeviceSerialNumber(index, &serial), 0u);
+        EXPECT_EQ(serial, kSerial);
         EXPECT_EQ(ReadSpeedMode(bus, index).Status, 0u);
-    EXPECT_EQ(a.Openings(), 2);  // the first handle was closed, so a new one was opened
-    EXPECT_EQ(b.Openings(), 2);
+    }
+    EXPECT_EQ(a.Openings(), 1);
+    EXPECT_EQ(b.Openings(), 1);
+    EXPECT_EQ(a.Requests().size(), requestsOfA + 1);  // the speed mode alone, not the serial number again
+}
+
+// libusb takes an arrival in whenever it handles events, also inside a
+// program's own transfer, and empties its own descriptor then: a program
+// waiting for changes must still wake for the device that arrived.
+TEST_F(UsbBusTest, AnArrivalTakenInDuringATransferStillWakesAWaitingProgram)
+{
+    Testbed.Plug(MakersDevice(0x1234));
+    UsbBus& bus = Open();
+    ASSERT_EQ(bus.GetDevices(), 1u);
+    const auto watch = WatchDeviceChanges(bus);
+    ASSERT_TRUE(watch);
+    watch->TakeChanges();
+    auto ready = [&watch](int timeoutMs) {
+        std::vector<pollfd> descriptors;
+        for (const int descriptor : watch->Descriptors())
+            descriptors.push_back({descriptor, POLLIN, 0});
+        return ::poll(descriptors.data(), nfds_t(descriptors.size()), timeoutMs) > 0;
+    };
+
+    Testbed.Plug(MakersDevice(0x2001));
+    ASSERT_TRUE(ready(5000)) << "libusb never heard of the arrival";
+    EXPECT_EQ(ReadSpeedMode(bus, 0).Status, 0u);  // takes the arrival in, in passing
+    EXPECT_TRUE(ready(0));
+    EXPECT_TRUE(watch->TakeChanges());
+    EXPECT_FALSE(ready(0));
 }
 
 TEST_F(UsbBusTest, ListsTheFirstThirtyTwoOfMoreAndSaysSo)
