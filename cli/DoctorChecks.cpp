@@ -1,5 +1,7 @@
 #include "DoctorChecks.h"
 
+#include "DoctorService.h"
+
 #include "AccessAdvice.h"
 #include "AccessRule.h"
 #include "Catalogue.h"
@@ -14,9 +16,6 @@
 
 #include <QStringList>
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,47 +32,6 @@ QString ReadError(StatusCode status, std::uint64_t maxSize)
     if (status == StatusCode(kNotARegularFile) || status == StatusCode(kFileTooLarge))
         return QString::fromStdString(FileErrorText(int(status), maxSize));
     return FailureText(status);
-}
-
-// "skorvalin-watch@full.service", for each instance that systemctl enable linked.
-QStringList EnabledServices(const std::filesystem::path& units)
-{
-    QStringList enabled;
-    std::error_code error;
-    for (const auto& target : std::filesystem::directory_iterator(units, error)) {
-        if (!target.path().filename().string().ends_with(".wants"))
-            continue;
-        for (const auto& link : std::filesystem::directory_iterator(target.path(), error)) {
-            const std::string name = link.path().filename().string();
-            if (name.starts_with("skorvalin-watch@") && !enabled.contains(QString::fromStdString(name)))
-                enabled << QString::fromStdString(name);
-        }
-    }
-    enabled.sort();
-    return enabled;
-}
-
-std::vector<gid_t> GroupsOf(const passwd& account)
-{
-    int count = 32;
-    std::vector<gid_t> groups(std::size_t(count), 0);
-    while (::getgrouplist(account.pw_name, account.pw_gid, groups.data(), &count) < 0)
-        groups.resize(std::size_t(count));
-    groups.resize(std::size_t(count));
-    return groups;
-}
-
-// As the kernel decides for a device file's owner, group and others; root may do anything.
-bool MayReadAndWrite(const struct stat& node, uid_t uid, const std::vector<gid_t>& groups)
-{
-    constexpr mode_t kOwner = S_IRUSR | S_IWUSR, kGroup = S_IRGRP | S_IWGRP, kOthers = S_IROTH | S_IWOTH;
-    if (uid == 0)
-        return true;
-    if (node.st_uid == uid)
-        return (node.st_mode & kOwner) == kOwner;
-    if (std::find(groups.begin(), groups.end(), node.st_gid) != groups.end())
-        return (node.st_mode & kGroup) == kGroup;
-    return (node.st_mode & kOthers) == kOthers;
 }
 
 QString ProductIdText(std::uint32_t productId) { return QStringLiteral("product %1").arg(UpperHex(productId, 4)); }
@@ -358,37 +316,11 @@ private:
         }
     }
 
-    // An enabled watch service runs as its own account, with no one logged
-    // in: the devices must be open to that account's group, not only to the
-    // user at the machine.
     void CheckService()
     {
-        const QStringList enabled = EnabledServices(Places.ServiceUnits);
-        if (enabled.isEmpty() || !Places.SimulatedDevices.empty() || Settings.VendorIds.empty())
-            return;
-        const QString user = QString::fromStdString(Places.ServiceUser);
-        const QString services = enabled.join(", ");
-        const passwd* account = ::getpwnam(Places.ServiceUser.c_str());
-        if (!account)
-            return Fail("service", services + " is enabled, but its account " + user + " does not exist",
-                        "install the package again, which makes the account");
-        const std::vector<gid_t> groups = GroupsOf(*account);
-        const UsbInventory inventory = ListUsbDevices();
-        for (const AttachedUsbDevice& device : inventory.Devices) {
-            const auto& ids = Settings.VendorIds;
-            if (std::find(ids.begin(), ids.end(), device.VendorId) == ids.end())
-                continue;
-            const QString name = QString::fromStdString(device.Location) + " (" + QString::fromStdString(device.Node) + ')';
-            struct stat node {};
-            if (::stat(device.Node.c_str(), &node) != 0)
-                Fail("service", "the device at " + name + " cannot be looked at: " + FailureText(StatusCode(errno)),
-                     "unplug it and plug it in again", name);
-            else if (MayReadAndWrite(node, account->pw_uid, groups))
-                Pass("service", services + " may use the device at " + name + " as " + user, name);
-            else
-                Fail("service", services + " runs as " + user + ", who may not use the device at " + name,
-                     SetupAccessAdvice() + "; the rule gives the group " + user + " the devices", name);
-        }
+        if (Places.SimulatedDevices.empty() && !Settings.VendorIds.empty())
+            for (CheckResult& result : CheckWatchService(Places, Settings.VendorIds))
+                Results.push_back(std::move(result));
     }
 
     void CheckSimulation()
