@@ -124,6 +124,42 @@ TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
     EXPECT_EQ(unqueried["error"].toObject(), (QJsonObject{{"code", 110}, {"text", "Connection timed out"}}));
 }
 
+struct ListStatusCase {
+    const char* What;
+    const char* Devices;  // the device file; none: it is missing
+    bool Speed;
+    ExitStatus Status;
+};
+
+class ListStatus : public CliCommands, public ::testing::WithParamInterface<ListStatusCase> {};
+
+// An empty list is a finding when nothing is attached, a failure when nothing could be looked for.
+TEST_P(ListStatus, SaysWhetherTheListCanBeTrusted)
+{
+    if (GetParam().Devices)
+        Folder.Write("devices.ini", GetParam().Devices);
+    else
+        std::filesystem::remove(Folder.Path("devices.ini"));
+    EXPECT_EQ(Run([](Commands& c) { return c.List(false, GetParam().Speed); }), GetParam().Status) << Err();
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, ListStatus, ::testing::Values(
+    ListStatusCase{"devices", kDevices, false, kSucceeded},
+    ListStatusCase{"nothing attached", "; no device\n", false, kSucceeded},
+    ListStatusCase{"device file missing", nullptr, false, kFailed},
+    ListStatusCase{"speed modes read", "[Device 0]\nProductID=0x1234\n", true, kSucceeded},
+    ListStatusCase{"a speed mode that cannot be read", kDevices, true, kFailed}), skorvalin::test::CaseName());
+
+TEST_F(CliCommands, AdviceForAnEmptyListIsGivenOnce)
+{
+    std::filesystem::remove(Folder.Path("devices.ini"));
+    EXPECT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(0), false); }), kFailed);
+    const std::string said = Err();
+    EXPECT_EQ(said.find("run the command again"), said.rfind("run the command again")) << said;
+    EXPECT_NE(said.find("run the command again"), std::string::npos) << said;
+    EXPECT_EQ(said.find("is not listed"), std::string::npos) << said;
+}
+
 TEST_F(CliCommands, ListWithoutSpeedReadsNoSpeedMode)
 {
     Run([](Commands& c) { return c.List(true, false); });
