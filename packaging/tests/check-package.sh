@@ -258,7 +258,7 @@ grep -qxF 'SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{idVendor}=="f0f0",
     || fail "the rule written does not give access to f0f0: $(cat "$rule")"
 [ "$(grep -c '^[^#]' "$rule")" -eq 1 ] || fail "the rule gives access to more than the set vendor ID"
 report=$(doctor) || true
-grep -q '^passed  udev-rule: "/etc/udev/rules.d/70-skorvalin.rules" gives access to f0f0$' <<<"$report" \
+grep -q '^passed  udev-rule: "/etc/udev/rules.d/70-skorvalin.rules" gives access to f0f0, to the user at the machine and the group skorvalin$' <<<"$report" \
     || fail "doctor does not see the rule: $report"
 report=$(doctor --json) || true
 grep -q '"check": "udev-rule"' <<<"$report" || fail "doctor --json lacks the rule's check: $report"
