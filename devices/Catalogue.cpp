@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace skorvalin {
@@ -26,22 +27,47 @@ constexpr std::size_t kGuessedProductBytes = 32;
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-// Room for a catalogue of `size` bytes, to be freed with std::free. Each
-// fresh page of memory costs a fault when first written, and on a virtual
-// machine a fault costs microseconds: reading 10 MB into 4 KiB pages took
-// longer than parsing it. A large catalogue therefore goes into whole huge
-// pages (2 MiB), one fault each where the system offers them (transparent
-// huge pages in "madvise" mode); elsewhere the advice changes nothing. The
-// room is rounded up to whole huge pages only where that adds at most a
-// quarter of the file, so that the memory stays near the file's size.
-char* RoomForFile(std::size_t size)
+// For each product ID, where its first section stands and what that section
+// held: the working table of one read of a catalogue. All zero is "not
+// listed yet", so that zeroed memory is a fresh table.
+struct FirstSections {
+    enum class Seen : std::uint8_t { No, Unnamed, Named };
+    std::uint32_t Place[kProductIds];  // as IniText::PlaceOf gives it
+    Seen State[kProductIds];
+};
+
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+// Each fresh page of memory costs a fault when first written, and on a
+// virtual machine a fault costs microseconds: reading 10 MB into 4 KiB pages
+// took longer than parsing it. A catalogue of at least this size therefore
+// goes into whole huge pages (2 MiB), one fault each where the system offers
+// them (transparent huge pages in "madvise" mode); elsewhere the advice
+// changes nothing. The room then exceeds the file by less than one huge page,
+// and that spare room holds the read's table, already resident.
+constexpr std::size_t kWholeHugePagesFrom = kHugePage / 4;
+
+std::size_t TableOffset(std::size_t fileSize)
 {
-    const std::size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
-    if (whole - size > size / 4)
+    return (fileSize + alignof(FirstSections) - 1) / alignof(FirstSections) * alignof(FirstSections);
+}
+
+// Room for a catalogue of `size` bytes, to be freed with std::free. In whole
+// huge pages, it also holds a cleared table behind the file's bytes.
+char* RoomForFile(std::size_t size, FirstSections*& table)
+{
+    table = nullptr;
+    if (size < kWholeHugePagesFrom)
         return static_cast<char*>(std::malloc(size));
+    const std::size_t used = TableOffset(size) + sizeof(FirstSections);
+    const std::size_t whole = (used + kHugePage - 1) / kHugePage * kHugePage;
     void* room = std::aligned_alloc(kHugePage, whole);
-    if (room)
-        (void)::madvise(room, whole, MADV_HUGEPAGE);
+    if (!room)
+        return nullptr;
+    (void)::madvise(room, whole, MADV_HUGEPAGE);
+    table = new (static_cast<char*>(room) + TableOffset(size)) FirstSections{};
     return static_cast<char*>(room);
 }
 
@@ -111,8 +137,20 @@ QString TKnownPIDData::Firmware() const
 
 bool TKnownPIDData::DefaultFirmware() const { return HasValue(ProductKey(*this, "FirmDef")); }
 
-std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
+namespace {
+
+std::vector<TKnownPIDData> ReadKnownPIDs(IniText text, FirstSections* table)
 {
+    // Without a table from the caller, a zeroed one of its own: only the
+    // pages of the IDs that a catalogue uses are ever made resident (a few of
+    // the table's 80 for a small catalogue).
+    std::unique_ptr<FirstSections, FreeMemory> ownTable;
+    if (!table) {
+        ownTable.reset(static_cast<FirstSections*>(std::calloc(1, sizeof(FirstSections))));
+        if (!ownTable)
+            throw std::bad_alloc();
+        table = ownTable.get();
+    }
     const QExplicitlySharedDataPointer<const CatalogueSource> source(new CatalogueSource(std::move(text)));
     const IniText& read = source->Text;
     // Every listing of a name reads the first section of that name. A
@@ -120,11 +158,6 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
     // same name, whatever their case, exactly when they give the same product
     // ID: the first section of each ID is read once, and a later listing
     // repeats what was found then. No index of all sections is needed.
-    // An ID's entry is written when it is first listed and read only after:
-    // left unset, only the pages of the IDs that a catalogue uses are ever
-    // made resident (a few of the table's 64 for a small catalogue).
-    const auto firstSection = std::make_unique_for_overwrite<std::uint32_t[]>(kProductIds);
-    std::vector<bool> listed(kProductIds), named(kProductIds);
     std::vector<TKnownPIDData> known;
     // Reserved once at a guess above common catalogues, so that the list is
     // not copied while it grows: at start-up every page of memory touched
@@ -135,27 +168,32 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text)
         if (!pid)
             return true;
         const auto id = std::size_t(*pid);
-        if (!listed[id]) {
-            listed[id] = true;
-            firstSection[id] = read.PlaceOf(section);
+        auto& seen = table->State[id];
+        if (seen == FirstSections::Seen::No) {
+            table->Place[id] = read.PlaceOf(section);
             // A product needs a name; it is decoded only when it is shown.
-            named[id] = HasValue(read.FindKey(section, "Nom"));
+            seen = HasValue(read.FindKey(section, "Nom")) ? FirstSections::Seen::Named : FirstSections::Seen::Unnamed;
         }
-        if (named[id]) {
+        if (seen == FirstSections::Seen::Named) {
             if (known.size() % kProductsPerStep == 0)
                 MakeResidentAhead(known);
-            known.push_back(TKnownPIDData{*pid, firstSection[id], source});
+            known.push_back(TKnownPIDData{*pid, table->Place[id], source});
         }
         return true;
     });
     return known;
 }
 
+}  // namespace
+
+std::vector<TKnownPIDData> ReadKnownPIDs(IniText text) { return ReadKnownPIDs(std::move(text), nullptr); }
+
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
 {
     std::shared_ptr<const void> owner;
-    const auto place = [&owner](std::size_t size) {
-        char* room = RoomForFile(size);
+    FirstSections* table = nullptr;
+    const auto place = [&owner, &table](std::size_t size) {
+        char* room = RoomForFile(size, table);
         owner = std::shared_ptr<const void>(room, [](const void* bytes) { std::free(const_cast<void*>(bytes)); });
         return room;
     };
@@ -163,7 +201,9 @@ LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
     if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, place, size))
         return {{}, error == ENOENT ? 0 : error};
     const auto* bytes = static_cast<const char*>(owner.get());
-    return {ReadKnownPIDs(IniText::Decode(std::move(owner), std::string_view(bytes, size)))};
+    // The room stays held here while the table in it is used: a UTF-16 file's
+    // text is a converted copy, which lets the room go.
+    return {ReadKnownPIDs(IniText::Decode(owner, std::string_view(bytes, size)), table)};
 }
 
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)

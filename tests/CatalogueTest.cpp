@@ -101,6 +101,23 @@ TEST(CatalogueFile, ReadsUtf16LeCatalogue)
     EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), "1234:Zo\xC3\xAB::optional");
 }
 
+// A large file is read into a room of its own with the read's working table
+// behind its text; what it lists must not depend on that. An unaligned size
+// puts the table right after the last byte.
+TEST(CatalogueFile, LargeFileListsWhatASmallOneWould)
+{
+    const std::string head = "[0000]\nNom=Zero\n[00ff]\nFirmDef=x\n[00FF]\nNom=Later\n[1234]\nNom=First\n[1234]\nNom=Second\n";
+    const std::string large = head + ";" + std::string(600'001, 'x') + "\n[abcd]\nNom=Tail";
+    const std::string expected = "0:Zero::optional | 1234:First::optional | 1234:First::optional | abcd:Tail::optional";
+    skorvalin::test::TestFolder folder;
+    for (const std::string& bytes : {large, skorvalin::test::Utf16LeFile(large)}) {
+        SCOPED_TRACE(bytes.size());
+        const auto path = folder.Write(skorvalin::kCatalogueFileName, bytes);
+        EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), expected);
+    }
+    EXPECT_EQ(Describe(Read(head)), "0:Zero::optional | 1234:First::optional | 1234:First::optional");
+}
+
 TEST(CatalogueFile, ProductsOutliveTheirListAndDecodeWhenAsked)
 {
     skorvalin::test::TestFolder folder;
