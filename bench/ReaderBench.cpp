@@ -58,7 +58,7 @@ BENCHMARK(CatalogueFirstLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity
 struct DiscoveryInputs {
     test::TestFolder Folder;
     SimulatedBus Bus{Folder.Write("devices.ini", test::DeviceFileText(10'000))};
-    std::vector<TKnownPIDData> Known = ReadKnownPIDs(IniFile::Parse(test::CatalogueText(10'000)));
+    KnownPIDList Known = ReadKnownPIDs(IniFile::Parse(test::CatalogueText(10'000)));
 };
 
 void Discovery(benchmark::State& state)

@@ -336,7 +336,7 @@ private:
 
     const DoctorPlaces& Places;
     UsbSettings Settings;
-    std::vector<TKnownPIDData> Known;
+    KnownPIDList Known;
     int CatalogueError = 0;
     std::vector<Diagnostic> Said;
     std::unique_ptr<DeviceLibrary> Library;

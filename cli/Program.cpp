@@ -18,7 +18,7 @@ namespace skorvalin::cli {
 namespace {
 
 int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPrinter& diagnostics,
-             std::vector<TKnownPIDData> known, QTextStream& out, QTextStream& err)
+             KnownPIDList known, QTextStream& out, QTextStream& err)
 {
     // Caught before the first device is touched, so that no device is left
     // half done by Ctrl+C.
@@ -63,7 +63,7 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
     // Only now, with the arguments checked, is any device touched.
     DiagnosticPrinter diagnostics(err);
     const auto library = openLibrary(diagnostics.Sink());
-    std::vector<TKnownPIDData> known = LoadKnownPIDs(CataloguePath());
+    KnownPIDList known = LoadKnownPIDs(CataloguePath());
     if (invocation.Command == CommandName::Watch)
         return RunWatch(invocation, *library, diagnostics, std::move(known), out, err);
     Commands commands(*library, std::move(known), diagnostics, out, err);

@@ -32,7 +32,7 @@ struct WatchOptions {
 // unplugged, and handled again when it comes back.
 class Watch {
 public:
-    Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
+    Watch(DeviceLibrary& library, DeviceWatch& changes, KnownPIDList known,
           const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
 
     // Runs until Count devices are handled, or `stop` becomes readable (-1:
@@ -47,7 +47,7 @@ private:
 
     DeviceLibrary& Library;
     DeviceWatch& Changes;
-    std::vector<TKnownPIDData> Known;
+    KnownPIDList Known;
     const DiagnosticPrinter& Diagnostics;
     QTextStream& Out;
     QTextStream& Err;

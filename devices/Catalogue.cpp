@@ -71,6 +71,29 @@ char* RoomForFile(std::size_t size, FirstSections*& table)
     return static_cast<char*>(room);
 }
 
+}  // namespace
+
+void* AllocateProductList(std::size_t bytes)
+{
+    // A list of 2 MiB or more is reserved at a guess for a large catalogue
+    // (100,000 products take 1.6 MB), and its fresh small pages cost the load
+    // as much as the text's would.
+    void* list = nullptr;
+    if (bytes < kHugePage) {
+        list = std::malloc(bytes);
+    } else {
+        const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        list = std::aligned_alloc(kHugePage, whole);
+        if (list)
+            (void)::madvise(list, whole, MADV_HUGEPAGE);
+    }
+    if (!list && bytes != 0)
+        throw std::bad_alloc();
+    return list;
+}
+
+namespace {
+
 // The product list is written front to back, and each fresh 4 KiB page of
 // it would cost a fault when first written. Made resident a step ahead of
 // the writes, in one call for each step (MADV_POPULATE_WRITE, Linux 5.14),
@@ -78,7 +101,7 @@ char* RoomForFile(std::size_t size, FirstSections*& table)
 // and only inside its reserved room; elsewhere the advice changes nothing.
 constexpr std::size_t kProductsPerStep = 4096;  // 64 KiB
 
-void MakeResidentAhead(const std::vector<TKnownPIDData>& known)
+void MakeResidentAhead(const KnownPIDList& known)
 {
     static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const auto room = reinterpret_cast<std::uintptr_t>(known.data());
@@ -139,7 +162,7 @@ bool TKnownPIDData::DefaultFirmware() const { return HasValue(ProductKey(*this, 
 
 namespace {
 
-std::vector<TKnownPIDData> ReadKnownPIDs(IniText text, FirstSections* table)
+KnownPIDList ReadKnownPIDs(IniText text, FirstSections* table)
 {
     // Without a table from the caller, a zeroed one of its own: only the
     // pages of the IDs that a catalogue uses are ever made resident (a few of
@@ -158,7 +181,7 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text, FirstSections* table)
     // same name, whatever their case, exactly when they give the same product
     // ID: the first section of each ID is read once, and a later listing
     // repeats what was found then. No index of all sections is needed.
-    std::vector<TKnownPIDData> known;
+    KnownPIDList known;
     // Reserved once at a guess above common catalogues, so that the list is
     // not copied while it grows: at start-up every page of memory touched
     // costs time, and pages reserved but never written cost nothing.
@@ -186,7 +209,7 @@ std::vector<TKnownPIDData> ReadKnownPIDs(IniText text, FirstSections* table)
 
 }  // namespace
 
-std::vector<TKnownPIDData> ReadKnownPIDs(IniText text) { return ReadKnownPIDs(std::move(text), nullptr); }
+KnownPIDList ReadKnownPIDs(IniText text) { return ReadKnownPIDs(std::move(text), nullptr); }
 
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
 {
@@ -206,7 +229,7 @@ LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
     return {ReadKnownPIDs(IniText::Decode(owner, std::string_view(bytes, size)), table)};
 }
 
-std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
+KnownPIDList LoadKnownPIDs(const std::filesystem::path& catalogue)
 {
     return LoadCatalogue(catalogue).Products;
 }

@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +42,36 @@ struct TKnownPIDData {
     bool DefaultFirmware() const;   // true exactly when FirmDef was given
 };
 
+// Room for a product list of `bytes` bytes, to be freed with std::free; a
+// large list gets whole huge pages, as a large catalogue's text does.
+void* AllocateProductList(std::size_t bytes);
+
+template <class T>
+struct ProductListAllocator {
+    using value_type = T;
+
+    ProductListAllocator() = default;
+    template <class U>
+    constexpr ProductListAllocator(const ProductListAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(AllocateProductList(count * sizeof(T)));
+    }
+    void deallocate(T* list, std::size_t) noexcept { std::free(list); }
+
+    bool operator==(const ProductListAllocator&) const = default;
+};
+
+// The known products, in catalogue order.
+using KnownPIDList = std::vector<TKnownPIDData, ProductListAllocator<TKnownPIDData>>;
+
 struct LoadedCatalogue {
-    std::vector<TKnownPIDData> Products;
+    KnownPIDList Products;
     int ReadError = 0;  // the errno of a file that is there but cannot be read; no products then
 };
 
@@ -50,8 +80,8 @@ struct LoadedCatalogue {
 // special file or one above kMaxCatalogueFileSize is refused as SystemFile
 // says). A bad section is skipped without a message.
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue);
-std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
-std::vector<TKnownPIDData> ReadKnownPIDs(IniText text);
+KnownPIDList LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
+KnownPIDList ReadKnownPIDs(IniText text);
 
 // The catalogue beside the running executable.
 std::filesystem::path CataloguePath();

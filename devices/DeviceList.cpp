@@ -19,7 +19,7 @@ QString Label(const ListedDevice& device, bool withSerial)
 
 }  // namespace
 
-const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::uint32_t pid)
+const TKnownPIDData* FindProduct(const KnownPIDList& known, std::uint32_t pid)
 {
     for (auto product = known.rbegin(); product != known.rend(); ++product)
         if (((std::uint32_t(product->PID) ^ (pid & 0xFFFF)) & 0x7FFF) == 0)
@@ -94,7 +94,7 @@ DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
     return identity;
 }
 
-ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
+ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,
                             const TDeviceEntry& entry, StatusCode queryStatus)
 {
     ListedDevice device{entry, queryStatus, {}, {}};
@@ -108,7 +108,7 @@ ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDD
     return device;
 }
 
-std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vector<TKnownPIDData>& known)
+std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const KnownPIDList& known)
 {
     const std::uint32_t mask = library.GetDevices();
     std::vector<ListedDevice> found;

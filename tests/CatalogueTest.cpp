@@ -12,17 +12,18 @@
 using namespace std::string_literals;
 
 using skorvalin::IniFile;
+using skorvalin::KnownPIDList;
 using skorvalin::TKnownPIDData;
 
 namespace {
 
-std::vector<TKnownPIDData> Read(const std::string& bytes)
+KnownPIDList Read(const std::string& bytes)
 {
     return skorvalin::ReadKnownPIDs(IniFile::Parse(bytes));
 }
 
 // "PID:Name:Firmware:DefaultFirmware" per entry, for compact expectations.
-std::string Describe(const std::vector<TKnownPIDData>& known)
+std::string Describe(const KnownPIDList& known)
 {
     std::string text;
     for (const auto& product : known)
@@ -116,6 +117,25 @@ TEST(CatalogueFile, LargeFileListsWhatASmallOneWould)
         EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), expected);
     }
     EXPECT_EQ(Describe(Read(head)), "0:Zero::optional | 1234:First::optional | 1234:First::optional");
+}
+
+// A list of 2 MiB or more lives in memory of its own kind; growing into it,
+// and past it, must keep every product.
+TEST(ProductList, GrowsPastTwoMebibytesKeepingEveryProduct)
+{
+    const KnownPIDList one = Read("[1234]\nNom=Bridge");
+    ASSERT_EQ(one.size(), 1u);
+    KnownPIDList list;
+    constexpr int kProducts = 300'000;  // 4.8 MB
+    for (int i = 0; i < kProducts; ++i)
+        list.push_back(TKnownPIDData{i % 0x10000, one[0].Section, one[0].Source});
+    const KnownPIDList copy = list;
+    list.clear();
+    ASSERT_EQ(copy.size(), std::size_t(kProducts));
+    for (const int i : {0, 131'071, 131'072, kProducts - 1}) {
+        EXPECT_EQ(copy[std::size_t(i)].PID, i % 0x10000);
+        EXPECT_EQ(copy[std::size_t(i)].Name(), "Bridge");
+    }
 }
 
 TEST(CatalogueFile, ProductsOutliveTheirListAndDecodeWhenAsked)

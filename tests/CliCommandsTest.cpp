@@ -21,7 +21,7 @@ using namespace skorvalin::cli;
 
 namespace {
 
-std::vector<TKnownPIDData> Known()
+KnownPIDList Known()
 {
     return ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n"));
 }
