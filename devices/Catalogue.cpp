@@ -49,6 +49,17 @@ struct FreeMemory {
 // and that spare room holds the read's table, already resident.
 constexpr std::size_t kWholeHugePagesFrom = kHugePage / 4;
 
+// Room of `bytes` rounded up to whole huge pages, to be freed with std::free;
+// null when there is no memory.
+void* AllocateWholeHugePages(std::size_t bytes)
+{
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* room = std::aligned_alloc(kHugePage, whole);
+    if (room)
+        (void)::madvise(room, whole, MADV_HUGEPAGE);
+    return room;
+}
+
 std::size_t TableOffset(std::size_t fileSize)
 {
     return (fileSize + alignof(FirstSections) - 1) / alignof(FirstSections) * alignof(FirstSections);
@@ -61,12 +72,9 @@ char* RoomForFile(std::size_t size, FirstSections*& table)
     table = nullptr;
     if (size < kWholeHugePagesFrom)
         return static_cast<char*>(std::malloc(size));
-    const std::size_t used = TableOffset(size) + sizeof(FirstSections);
-    const std::size_t whole = (used + kHugePage - 1) / kHugePage * kHugePage;
-    void* room = std::aligned_alloc(kHugePage, whole);
+    void* room = AllocateWholeHugePages(TableOffset(size) + sizeof(FirstSections));
     if (!room)
         return nullptr;
-    (void)::madvise(room, whole, MADV_HUGEPAGE);
     table = new (static_cast<char*>(room) + TableOffset(size)) FirstSections{};
     return static_cast<char*>(room);
 }
@@ -78,15 +86,7 @@ void* AllocateProductList(std::size_t bytes)
     // A list of 2 MiB or more is reserved at a guess for a large catalogue
     // (100,000 products take 1.6 MB), and its fresh small pages cost the load
     // as much as the text's would.
-    void* list = nullptr;
-    if (bytes < kHugePage) {
-        list = std::malloc(bytes);
-    } else {
-        const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        list = std::aligned_alloc(kHugePage, whole);
-        if (list)
-            (void)::madvise(list, whole, MADV_HUGEPAGE);
-    }
+    void* list = bytes < kHugePage ? std::malloc(bytes) : AllocateWholeHugePages(bytes);
     if (!list && bytes != 0)
         throw std::bad_alloc();
     return list;
