@@ -373,6 +373,27 @@ std::unique_ptr<WatchProgram> StartWatch(const TestFolder& folder)
     return watch;
 }
 
+struct CycleTimes {
+    Clock::duration Arrival;    // plugged in until its verified line
+    Clock::duration Departure;  // unplugged until its line
+};
+
+// One device plugged in and unplugged again, each step until watch says so.
+std::optional<CycleTimes> PlugAndUnplug(UsbTestbed& testbed, WatchProgram& watch, unsigned serial)
+{
+    const Clock::time_point plugged = Clock::now();
+    EmulatedDevice& device = testbed.Plug(Device(serial));
+    const auto verified = AwaitLines(watch, 1, Verified);
+    if (!verified)
+        return std::nullopt;
+    const Clock::time_point unplugged = Clock::now();
+    testbed.Unplug(device);
+    const auto gone = AwaitLines(watch, 1, Left);
+    if (!gone)
+        return std::nullopt;
+    return CycleTimes{*verified - plugged, *gone - unplugged};
+}
+
 int Single(int arrivals)
 {
     UsbTestbed testbed;
@@ -384,20 +405,13 @@ int Single(int arrivals)
     Latencies arrived;
     Latencies left;
     for (int cycle = 0; cycle < kUntimed + arrivals; ++cycle) {
-        const Clock::time_point plugged = Clock::now();
-        EmulatedDevice& device = testbed.Plug(Device(unsigned(cycle)));
-        const auto verified = AwaitLines(*watch, 1, Verified);
-        if (!verified)
-            return 1;
-        const Clock::time_point unplugged = Clock::now();
-        testbed.Unplug(device);
-        const auto gone = AwaitLines(*watch, 1, Left);
-        if (!gone)
+        const auto times = PlugAndUnplug(testbed, *watch, unsigned(cycle));
+        if (!times)
             return 1;
         if (cycle < kUntimed)
             continue;
-        arrived.Add(*verified - plugged);
-        left.Add(*gone - unplugged);
+        arrived.Add(times->Arrival);
+        left.Add(times->Departure);
     }
     const int status = watch->Stop();
     std::printf("watch, emulated USB, one device at a time (catalogue of %d products):\n", kCatalogueProducts);
@@ -511,15 +525,10 @@ int Soak(int cycles)
     Footprint last;
     Latencies arrived;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
-        const Clock::time_point plugged = Clock::now();
-        EmulatedDevice& device = testbed.Plug(Device(unsigned(cycle)));
-        const auto verified = AwaitLines(*watch, 1, Verified);
-        if (!verified)
+        const auto times = PlugAndUnplug(testbed, *watch, unsigned(cycle));
+        if (!times)
             return 1;
-        arrived.Add(*verified - plugged);
-        testbed.Unplug(device);
-        if (!AwaitLines(*watch, 1, Left))
-            return 1;
+        arrived.Add(times->Arrival);
         if (cycle == firstSample || cycle == cycles / 2 || cycle % 1000 == 0 || cycle == cycles) {
             last = FootprintOf(watch->Id());
             if (cycle == firstSample)

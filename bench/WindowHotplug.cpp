@@ -287,26 +287,30 @@ int Run(const std::string& mode, int arrivals)
     TimedLibrary::Tally untilShown;
     rows.AtReached = [&] { untilShown = timed.Since; };
     int rebuilds = 0;
+    // A change made, until the list has `lines` lines and nothing more is pending.
+    const auto change = [&](const char* what, int cycle, void (Bus::*move)(), int lines,
+                            Clock::time_point& started) -> std::optional<Clock::time_point> {
+        const auto done = rows.After([&] { started = Clock::now(); ((*bus).*move)(); }, lines);
+        RunFor(kSettleMs);
+        if (!done || list->count() != lines || form->IsRedetectionPending()) {
+            std::fprintf(stderr, "window_hotplug: %s %d: the list holds %d lines, not %d\n", what, cycle,
+                         list->count(), lines);
+            return std::nullopt;
+        }
+        return done;
+    };
     for (int cycle = 0; cycle < kUntimedArrivals + arrivals; ++cycle) {
         const int rebuildsBefore = rows.Rebuilds;
         Clock::time_point plugged;
         timed.Since = {};
-        const auto shown = rows.After([&] { plugged = Clock::now(); bus->Arrive(); }, kMaxDevices);
-        RunFor(kSettleMs);
-        if (!shown || list->count() != kMaxDevices || form->IsRedetectionPending()) {
-            std::fprintf(stderr, "window_hotplug: arrival %d: the list holds %d lines, not %d\n", cycle,
-                         list->count(), kMaxDevices);
+        const auto shown = change("arrival", cycle, &Bus::Arrive, kMaxDevices, plugged);
+        if (!shown)
             return 1;
-        }
         const TimedLibrary::Tally arrival = untilShown;
         Clock::time_point unplugged;
-        const auto gone = rows.After([&] { unplugged = Clock::now(); bus->Leave(); }, kAttachedAtStart);
-        RunFor(kSettleMs);
-        if (!gone || list->count() != kAttachedAtStart || form->IsRedetectionPending()) {
-            std::fprintf(stderr, "window_hotplug: departure %d: the list holds %d lines, not %d\n", cycle,
-                         list->count(), kAttachedAtStart);
+        const auto gone = change("departure", cycle, &Bus::Leave, kAttachedAtStart, unplugged);
+        if (!gone)
             return 1;
-        }
         if (cycle < kUntimedArrivals)
             continue;
         arrived.Add(*shown - plugged);
