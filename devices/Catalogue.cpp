@@ -36,6 +36,8 @@ struct FirstSections {
     Seen State[kProductIds];
 };
 
+std::size_t RoundUp(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
+
 struct FreeMemory {
     void operator()(void* memory) const { std::free(memory); }
 };
@@ -53,17 +55,14 @@ constexpr std::size_t kWholeHugePagesFrom = kHugePage / 4;
 // null when there is no memory.
 void* AllocateWholeHugePages(std::size_t bytes)
 {
-    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t whole = RoundUp(bytes, kHugePage);
     void* room = std::aligned_alloc(kHugePage, whole);
     if (room)
         (void)::madvise(room, whole, MADV_HUGEPAGE);
     return room;
 }
 
-std::size_t TableOffset(std::size_t fileSize)
-{
-    return (fileSize + alignof(FirstSections) - 1) / alignof(FirstSections) * alignof(FirstSections);
-}
+std::size_t TableOffset(std::size_t fileSize) { return RoundUp(fileSize, alignof(FirstSections)); }
 
 // Room for a catalogue of `size` bytes, to be freed with std::free. In whole
 // huge pages, it also holds a cleared table behind the file's bytes.
@@ -217,7 +216,7 @@ LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
     FirstSections* table = nullptr;
     const auto place = [&owner, &table](std::size_t size) {
         char* room = RoomForFile(size, table);
-        owner = std::shared_ptr<const void>(room, [](const void* bytes) { std::free(const_cast<void*>(bytes)); });
+        owner = std::shared_ptr<const void>(room, FreeMemory());
         return room;
     };
     std::size_t size = 0;
