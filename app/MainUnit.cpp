@@ -9,7 +9,7 @@
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
 #include "SystemFile.h"
-#include "UsbSettings.h"
+#include "usb/UsbSettings.h"
 #include "WindowRole.h"
 
 #include <QAbstractEventDispatcher>

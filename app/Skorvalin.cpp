@@ -1,10 +1,10 @@
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "CommandLine.h"
 #include "DeviceDiagnostics.h"
 #include "DeviceWatch.h"
 #include "MainUnit.h"
 #include "SkorvalinApplication.h"
-#include "TVRDEV.h"
+#include "Backend.h"
 
 #include <QTextStream>
 

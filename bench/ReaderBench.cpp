@@ -1,8 +1,8 @@
 #include "PeakMemory.h"
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "DeviceList.h"
-#include "IniReader.h"
-#include "SimulatedBus.h"
+#include "catalogue/IniReader.h"
+#include "simulated/SimulatedBus.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 

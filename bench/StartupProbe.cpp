@@ -1,7 +1,7 @@
 #include "MainUnit.h"
 #include "SkorvalinApplication.h"
-#include "Catalogue.h"
-#include "TVRDEV.h"
+#include "catalogue/Catalogue.h"
+#include "Backend.h"
 #include "support/ForwardingLibrary.h"
 
 #include <QCoreApplication>

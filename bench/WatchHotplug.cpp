@@ -27,7 +27,7 @@
 
 #include "Latencies.h"
 
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "ExecutableDirectory.h"
 #include "TVRDEV.h"
 #include "emulation/UsbTestbed.h"

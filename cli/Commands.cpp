@@ -5,7 +5,7 @@
 #include "NoDevicesAdvice.h"
 #include "ResultLine.h"
 #include "SpeedMode.h"
-#include "UsbSettings.h"
+#include "usb/UsbSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

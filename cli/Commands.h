@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Arguments.h"
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "DeviceList.h"
 #include "DiagnosticPrinter.h"
 #include "ExitStatus.h"

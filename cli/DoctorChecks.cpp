@@ -4,15 +4,15 @@
 
 #include "AccessAdvice.h"
 #include "AccessRule.h"
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "DeviceList.h"
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 #include "SpeedMode.h"
 #include "SystemErrorText.h"
 #include "SystemFile.h"
 #include "Text.h"
-#include "UsbBus.h"
-#include "UsbSettings.h"
+#include "usb/UsbBus.h"
+#include "usb/UsbSettings.h"
 
 #include <QStringList>
 

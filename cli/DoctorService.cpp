@@ -3,7 +3,7 @@
 #include "AccessAdvice.h"
 #include "NoDevicesAdvice.h"
 #include "SystemErrorText.h"
-#include "UsbBus.h"
+#include "usb/UsbBus.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Diagnostics.h"
-#include "TVRDEV.h"
+#include "Backend.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 #include "DoctorChecks.h"
 #include "NoDevicesAdvice.h"
 #include "SystemFile.h"
-#include "UsbSettings.h"
+#include "usb/UsbSettings.h"
 
 #include <QProcess>
 #include <QSaveFile>

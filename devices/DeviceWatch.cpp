@@ -1,10 +1,10 @@
 #include "DeviceWatch.h"
 
-#include "DeviceFileWatch.h"
-#include "SimulatedBus.h"
+#include "simulated/DeviceFileWatch.h"
+#include "simulated/SimulatedBus.h"
 #include "SystemErrorText.h"
-#include "UsbBus.h"
-#include "UsbHotplug.h"
+#include "usb/UsbBus.h"
+#include "usb/UsbHotplug.h"
 
 #include <cerrno>
 

@@ -3,7 +3,6 @@
 #include "Diagnostics.h"
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace skorvalin {
@@ -54,11 +53,5 @@ public:
 // Puts a device description into QueryDeviceInfo's text buffer, when one is
 // given: cut to the buffer, always terminated, its length left in *textSize.
 void StoreDescription(std::string_view description, std::uint32_t* textSize, char* text);
-
-// The backend is the library's own choice: the simulated bus when the
-// environment variable TVRDEV_SIMULATE names a device file, real USB otherwise.
-// Its diagnostics go to `diagnostics`, as they arise: while it opens, and
-// whenever it looks for devices again.
-std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics = {});
 
 }  // namespace skorvalin

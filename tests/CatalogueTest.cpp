@@ -1,6 +1,6 @@
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "ExecutableDirectory.h"
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"

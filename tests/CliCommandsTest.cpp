@@ -2,7 +2,7 @@
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
 #include "Program.h"
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 #include "support/CaseName.h"
 #include "support/JsonSchema.h"
 #include "support/RecordingLibrary.h"

@@ -4,7 +4,7 @@
 
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
-#include "UsbBus.h"
+#include "usb/UsbBus.h"
 #include "Watch.h"
 #include "emulation/UsbTestbed.h"
 #include "support/CliProcess.h"

@@ -3,7 +3,7 @@
 // device unplugged in the middle of its write.
 
 #include "DiagnosticPrinter.h"
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 #include "Watch.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"

@@ -1,6 +1,6 @@
 #include "DeviceList.h"
-#include "IniReader.h"
-#include "SimulatedBus.h"
+#include "catalogue/IniReader.h"
+#include "simulated/SimulatedBus.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingLibrary.h"

@@ -2,10 +2,10 @@
 // and the demo runs on, are read as the programs read them; and the numbers
 // of a device file are read as its manual page says.
 
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "DeviceList.h"
-#include "SimulatedBus.h"
-#include "UsbSettings.h"
+#include "simulated/SimulatedBus.h"
+#include "usb/UsbSettings.h"
 #include "support/CaseName.h"
 #include "support/DiagnosticLog.h"
 #include "support/TestFiles.h"

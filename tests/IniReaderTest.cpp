@@ -1,4 +1,4 @@
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
 

@@ -1,4 +1,4 @@
-#include "SerialNumber.h"
+#include "usb/SerialNumber.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "SimulatedBus.h"
+#include "Backend.h"
+#include "simulated/SimulatedBus.h"
 #include "SpeedModeProtocol.h"
 #include "support/CaseName.h"
 #include "support/ChildProcess.h"

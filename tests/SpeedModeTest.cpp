@@ -1,4 +1,4 @@
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 #include "SpeedMode.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"

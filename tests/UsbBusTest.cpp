@@ -1,5 +1,5 @@
 #include "DeviceWatch.h"
-#include "UsbBus.h"
+#include "usb/UsbBus.h"
 #include "emulation/UsbTestbed.h"
 #include "SpeedMode.h"
 #include "support/DiagnosticLog.h"

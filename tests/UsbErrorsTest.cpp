@@ -1,5 +1,5 @@
 #include "SystemErrorText.h"
-#include "UsbErrors.h"
+#include "usb/UsbErrors.h"
 
 #include <libusb.h>
 

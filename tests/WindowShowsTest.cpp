@@ -1,6 +1,6 @@
 #include "AccessAdvice.h"
 #include "LogLine.h"
-#include "UsbBus.h"
+#include "usb/UsbBus.h"
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
 

@@ -1,6 +1,6 @@
 #include "FuzzCheck.h"
-#include "Catalogue.h"
-#include "IniReader.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/IniReader.h"
 
 #include <cstddef>
 #include <cstdint>

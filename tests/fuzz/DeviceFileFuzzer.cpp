@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "SimulatedBusFile.h"
+#include "simulated/SimulatedBusFile.h"
 
 #include <cerrno>
 #include <cstddef>

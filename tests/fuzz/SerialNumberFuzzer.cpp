@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "SerialNumber.h"
+#include "usb/SerialNumber.h"
 
 #include <cctype>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "CliProcess.h"
 
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 #include "ExecutableDirectory.h"
 
 #include <QDeadlineTimer>

@@ -7,7 +7,7 @@
 #include "MainUnit.h"
 #include "DeviceWatch.h"
 #include "MessageBox.h"
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 
 #include <QAccessibleInterface>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "SerialNumber.h"
+#include "usb/SerialNumber.h"
 
 #include "HexDigits.h"
 

@@ -1,4 +1,4 @@
-#include "Catalogue.h"
+#include "catalogue/Catalogue.h"
 
 #include "ExecutableDirectory.h"
 #include "HexDigits.h"

@@ -1,9 +1,9 @@
-#include "UsbBus.h"
+#include "usb/UsbBus.h"
 
-#include "SerialNumber.h"
+#include "usb/SerialNumber.h"
 #include "SystemErrorText.h"
 #include "SystemFile.h"
-#include "UsbErrors.h"
+#include "usb/UsbErrors.h"
 
 #include <libusb.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 #include "SystemFile.h"
 
 #include <QExplicitlySharedDataPointer>

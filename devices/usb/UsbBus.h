@@ -2,8 +2,8 @@
 
 #include "Diagnostics.h"
 #include "TVRDEV.h"
-#include "UsbHandles.h"
-#include "UsbSettings.h"
+#include "usb/UsbHandles.h"
+#include "usb/UsbSettings.h"
 
 #include <filesystem>
 #include <memory>

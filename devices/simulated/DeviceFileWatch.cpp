@@ -1,6 +1,6 @@
-#include "DeviceFileWatch.h"
+#include "simulated/DeviceFileWatch.h"
 
-#include "SimulatedBusFile.h"
+#include "simulated/SimulatedBusFile.h"
 #include "SystemFile.h"
 
 #include <sys/inotify.h>

@@ -1,4 +1,4 @@
-#include "UsbHandles.h"
+#include "usb/UsbHandles.h"
 
 #include <libusb.h>
 

@@ -1,6 +1,6 @@
-#include "UsbHotplug.h"
+#include "usb/UsbHotplug.h"
 
-#include "UsbErrors.h"
+#include "usb/UsbErrors.h"
 
 #include <libusb.h>
 

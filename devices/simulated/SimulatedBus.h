@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Diagnostics.h"
-#include "SimulatedBusFile.h"
+#include "simulated/SimulatedBusFile.h"
 #include "TVRDEV.h"
 
 #include <array>

@@ -1,8 +1,8 @@
-#include "UsbSettings.h"
+#include "usb/UsbSettings.h"
 
 #include "ExecutableDirectory.h"
 #include "HexDigits.h"
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 #include "SystemFile.h"
 #include "Text.h"
 

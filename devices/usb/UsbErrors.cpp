@@ -1,4 +1,4 @@
-#include "UsbErrors.h"
+#include "usb/UsbErrors.h"
 
 #include <libusb.h>
 

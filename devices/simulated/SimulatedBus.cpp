@@ -1,4 +1,4 @@
-#include "SimulatedBus.h"
+#include "simulated/SimulatedBus.h"
 
 #include "SpeedModeProtocol.h"
 #include "SystemFile.h"

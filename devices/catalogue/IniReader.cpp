@@ -1,4 +1,4 @@
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 
 #include <QByteArray>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "SimulatedBusFile.h"
+#include "simulated/SimulatedBusFile.h"
 
-#include "IniReader.h"
+#include "catalogue/IniReader.h"
 #include "Text.h"
 
 #include <QString>
