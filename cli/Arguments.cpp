@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "HexDigits.h"
+#include "ReportTime.h"
 #include "SpeedModeProtocol.h"
 #include "TVRDEV.h"
 
@@ -17,9 +18,14 @@ namespace {
 struct Words {
     QStringList Positional;
     std::map<QString, QString> Values;  // options with a value, by name
+    std::map<QString, QStringList> Lists;  // options that may be given more than once, by name
     std::set<QString> Flags;
 
-    bool Has(const char* name) const { return Flags.contains(QLatin1String(name)) || Values.contains(QLatin1String(name)); }
+    bool Has(const char* name) const
+    {
+        return Flags.contains(QLatin1String(name)) || Values.contains(QLatin1String(name))
+               || Lists.contains(QLatin1String(name));
+    }
     QString Value(const char* name) const { return Values.at(QLatin1String(name)); }
 };
 
@@ -29,6 +35,7 @@ struct OptionRow {
     const char* Name;   // "--serial"
     const char* Value;  // "SN" for an option with a value; null for one without
     const char* Help;
+    bool Repeatable = false;  // each value is kept
 };
 
 // One row per command: adding a command is adding a row.
@@ -154,6 +161,50 @@ std::optional<QString> InterpretSetupAccess(const Words& words, Invocation&)
     return NoPositional(words, "setup-access");
 }
 
+std::optional<QString> TimeArgument(const Words& words, const char* name, std::optional<JournalTime>& time,
+                                    JournalTime now)
+{
+    if (!words.Has(name))
+        return std::nullopt;
+    time = ParseTimestamp(words.Value(name).toStdString(), now);
+    if (!time)
+        return QStringLiteral("%1 takes a time as journalctl does (\"2025-03-04 08:00\", today, -1h,\n"
+                              "\"2 hours ago\"), not '%2'").arg(QLatin1String(name), words.Value(name));
+    return std::nullopt;
+}
+
+std::optional<QString> InterpretReport(const Words& words, Invocation& invocation)
+{
+    ReportChoice& report = invocation.Report;
+    if (words.Has("--file")) {
+        // A shell pattern after --file gives the files one after the other.
+        report.Source.Files = words.Lists.at(QStringLiteral("--file")) + words.Positional;
+    } else if (!words.Positional.isEmpty()) {
+        return QStringLiteral("report takes no argument '%1'; journal files follow --file").arg(words.Positional.first());
+    }
+    if (words.Has("--directory")) {
+        if (words.Has("--file"))
+            return QStringLiteral("give --directory or --file, not both");
+        report.Source.Directory = words.Value("--directory");
+    }
+    if (words.Has("--station"))
+        report.Scope.Stations = words.Lists.at(QStringLiteral("--station"));
+    if (report.Scope.Stations.contains(QString()))
+        return QStringLiteral("--station takes a station's host name, not nothing");
+    report.Csv = words.Has("--csv");
+    if (report.Csv && invocation.Json)
+        return QStringLiteral("give --json or --csv, not both");
+    // Relative times count from one moment, so that "-1h" and "now" agree.
+    const JournalTime now = CurrentJournalTime();
+    if (auto reason = TimeArgument(words, "--since", report.Scope.Since, now))
+        return reason;
+    if (auto reason = TimeArgument(words, "--until", report.Scope.Until, now))
+        return reason;
+    if (report.Scope.Since && report.Scope.Until && *report.Scope.Since > *report.Scope.Until)
+        return QStringLiteral("--since must not be after --until");
+    return std::nullopt;
+}
+
 constexpr OptionRow kJson{"--json", nullptr, "print JSON instead of lines of text; the schema is in\n"
                                              "/usr/share/skorvalin/schema/"};
 constexpr OptionRow kDevice{"DEVICE", nullptr, "the number after \"Device #\" in the list: the device's place in the\n"
@@ -225,6 +276,28 @@ const std::vector<CommandRow>& Commands()
          "2  bad arguments, or not run as root: it prints the rule it would\n"
          "   write and writes nothing",
          "sudo skorvalin-cli setup-access", InterpretSetupAccess},
+        {"report", CommandName::Report,
+         "report [--directory DIR | --file FILE...] [--since TIME]\n"
+         "                     [--until TIME] [--station NAME]... [--json | --csv]",
+         "Sums up the records that watch wrote to the journal: for each\n"
+         "station, each product and in all, the devices set, those not set by\n"
+         "outcome, those unplugged, and each device whose last record is a\n"
+         "failure.",
+         {{"--directory", "DIR", "read the journal files in DIR, such as systemd-journal-remote's\n"
+                                 "folder, instead of this machine's journal"},
+          {"--file", "FILE...", "read these journal files; the arguments after FILE are files too", true},
+          {"--since", "TIME", "only records from TIME on, in journalctl's forms: \"2025-03-04 08:00\",\n"
+                              "today, yesterday, -1h, \"2 hours ago\""},
+          {"--until", "TIME", "only records up to TIME"},
+          {"--station", "NAME", "only records of the station with this host name; may be given again", true},
+          kJson,
+          {"--csv", nullptr, "print one line per device with its last record, for spreadsheets"}},
+         "0  every device's last record is a success\n"
+         "1  a device is not set: its last record is a failure\n"
+         "2  bad arguments: nothing was read\n"
+         "3  no journal can be read: there is none, this user may not read it, or\n"
+         "   every file is damaged",
+         "skorvalin-cli report --directory /var/log/journal/remote --since today", InterpretReport},
     };
     return commands;
 }
@@ -308,6 +381,10 @@ std::variant<Words, QString> SortWords(const CommandRow& row, const Split& split
         const OptionRow* known = OptionOf(row, option.Name);
         if (!known || (!known->Value && option.Value))
             return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(row.Name), option.Written);
+        if (known->Repeatable) {
+            words.Lists[option.Name].append(*option.Value);
+            continue;
+        }
         if (words.Has(option.Name.toLatin1().constData()))
             return QStringLiteral("%1 is given twice").arg(option.Name);
         if (known->Value)
