@@ -115,7 +115,16 @@ struct Zone {
             return -1;
         const QDateTime there(QDate(wall.tm_year + 1900, wall.tm_mon + 1, wall.tm_mday),
                               QTime(wall.tm_hour, wall.tm_min, wall.tm_sec), Named);
-        return there.isValid() ? std::time_t(there.toSecsSinceEpoch()) : -1;
+        if (!there.isValid())
+            return -1;
+        // A zone named after its standard time's abbreviation ("CET") means
+        // standard time all year, as that abbreviation does.
+        if (Named.isDaylightTime(there)) {
+            const QTimeZone::OffsetData standard = Named.nextTransition(there);
+            if (standard.daylightTimeOffset == 0 && standard.abbreviation == QLatin1StringView(Named.id()))
+                return carried - Named.standardTimeOffset(there);
+        }
+        return std::time_t(there.toSecsSinceEpoch());
     }
 };
 

@@ -33,17 +33,17 @@ JournalTime Wall(const char* text, int hoursEast)
 // The man page's "now": Fri 2012-11-23 18:15:22 in Shanghai.
 const JournalTime kNow = Wall("2012-11-23 18:15:22", 8);
 
-// Runs each case in the man page's zone, and puts the process's zone back.
-class ShanghaiTime : public ::testing::Test {
-protected:
-    void SetUp() override
+// The process's local zone for one test; the zone before it is put back.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone)
     {
-        if (const char* zone = std::getenv("TZ"))
-            Inherited = zone;
-        ::setenv("TZ", "Asia/Shanghai", 1);
+        if (const char* inherited = std::getenv("TZ"))
+            Inherited = inherited;
+        ::setenv("TZ", zone, 1);
         ::tzset();
     }
-    void TearDown() override
+    ~LocalZone()
     {
         if (Inherited)
             ::setenv("TZ", Inherited->c_str(), 1);
@@ -60,12 +60,14 @@ struct TimeCase {
     const char* What;
     const char* Text;
     std::optional<JournalTime> Expected;  // none: refused
+    const char* Zone = "Asia/Shanghai";   // the man page's
 };
 
-class Timestamps : public ShanghaiTime, public ::testing::WithParamInterface<TimeCase> {};
+class Timestamps : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(Timestamps, ReadAsJournalctlReadsThem)
 {
+    const LocalZone zone(GetParam().Zone);
     EXPECT_EQ(ParseTimestamp(GetParam().Text, kNow), GetParam().Expected) << "'" << GetParam().Text << "'";
 }
 
@@ -139,6 +141,17 @@ INSTANTIATE_TEST_SUITE_P(Edges, Timestamps, ::testing::Values(
     TimeCase{"seconds since the epoch with a fraction", "@1395716396.25", Wall("2014-03-25 02:59:56", 0) + kSecond / 4},
     TimeCase{"nothing", "", std::nullopt},
     TimeCase{"a word", "soon", std::nullopt}), skorvalin::test::CaseName());
+
+// Where the local zone keeps summer time, its abbreviations choose standard
+// or summer time, even out of season; so does a zone named after one.
+INSTANTIATE_TEST_SUITE_P(SummerTime, Timestamps, ::testing::Values(
+    TimeCase{"summer", "2025-07-04 09:15", Wall("2025-07-04 09:15:00", 2), "Europe/Berlin"},
+    TimeCase{"winter", "2025-01-10 09:15", Wall("2025-01-10 09:15:00", 1), "Europe/Berlin"},
+    TimeCase{"summer time named", "2025-07-04 09:15 CEST", Wall("2025-07-04 09:15:00", 2), "Europe/Berlin"},
+    TimeCase{"summer time in winter", "2025-01-10 09:15 CEST", Wall("2025-01-10 09:15:00", 2), "Europe/Berlin"},
+    TimeCase{"the zone CET in summer", "2025-07-04 09:15 CET", Wall("2025-07-04 09:15:00", 1), "Europe/Berlin"},
+    TimeCase{"the zone CET elsewhere", "2025-07-04 09:15 CET", Wall("2025-07-04 09:15:00", 1), "UTC"},
+    TimeCase{"today in the zone CET", "today CET", Wall("2012-11-23 00:00:00", 1), "UTC"}), skorvalin::test::CaseName());
 
 struct SpanCase {
     const char* What;
