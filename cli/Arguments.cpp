@@ -168,8 +168,8 @@ std::optional<QString> TimeArgument(const Words& words, const char* name, std::o
         return std::nullopt;
     time = ParseTimestamp(words.Value(name).toStdString(), now);
     if (!time)
-        return QStringLiteral("%1 takes a time as journalctl does (\"2025-03-04 08:00\", today, -1h,\n"
-                              "\"2 hours ago\"), not '%2'").arg(QLatin1String(name), words.Value(name));
+        return QStringLiteral("%1 takes a time as journalctl does, such as \"2025-03-04 08:00\", today or -1h, not '%2'")
+            .arg(QLatin1String(name), words.Value(name));
     return std::nullopt;
 }
 
@@ -277,8 +277,7 @@ const std::vector<CommandRow>& Commands()
          "   write and writes nothing",
          "sudo skorvalin-cli setup-access", InterpretSetupAccess},
         {"report", CommandName::Report,
-         "report [--directory DIR | --file FILE...] [--since TIME]\n"
-         "                     [--until TIME] [--station NAME]... [--json | --csv]",
+         "report [--directory DIR|--file FILE...] [--since TIME] [--until TIME] [--station NAME]... [--json|--csv]",
          "Sums up the records that watch wrote to the journal: for each\n"
          "station, each product and in all, the devices set, those not set by\n"
          "outcome, those unplugged, and each device whose last record is a\n"
@@ -494,7 +493,8 @@ QString HelpText(std::optional<CommandName> command)
     }
     QString text = UsageText()
                    + QStringLiteral("       skorvalin-cli help [COMMAND] | COMMAND --help | --version\n\n"
-                                    "Lists the maker's devices and reads or sets their speed mode.\n\n");
+                                    "Lists the maker's devices and reads or sets their speed mode; sums up\n"
+                                    "what the stations of a line set.\n\n");
     for (const CommandRow& row : Commands())
         text += QStringLiteral("  %1\n").arg(QLatin1String(row.Name)) + Indented(row.Summary, 6);
     text += QStringLiteral(
@@ -507,10 +507,11 @@ QString HelpText(std::optional<CommandName> command)
         "Exit status:\n"
         "  0  everything asked for was done\n"
         "  1  something asked for was not done: a device failed or could not be\n"
-        "     reached, the set-up is broken, a doctor check did not pass, or the\n"
-        "     output could not be written\n"
+        "     reached, the set-up is broken, a doctor check did not pass, report\n"
+        "     found a device not set, or the output could not be written\n"
         "  2  nothing was done: bad arguments, or setup-access without root\n"
-        "  3  watch cannot watch devices arriving and leaving\n\n"
+        "  3  watch cannot watch devices arriving and leaving, or report can read no\n"
+        "     journal\n\n"
         "Try 'skorvalin-cli help COMMAND' for a command's options and an example.\n");
     return text;
 }

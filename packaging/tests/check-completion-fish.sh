@@ -17,7 +17,7 @@ complete_line() {
     timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$1" | cut -f1
 }
 
-offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"
+offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access report help"
 offers "skorvalin-cli se" "set-speed setup-access"
 offers "skorvalin-cli --" "--help --version"
 offers "skorvalin-cli list --" "--json --speed --help"
@@ -37,7 +37,19 @@ offers "skorvalin-cli watch --set=n" "--set=normal"
 offers "skorvalin-cli watch --set full --" "--count --new-only --json --journal --help"
 offers "skorvalin-cli doctor --" "--json --help"
 offers "skorvalin-cli setup-access --" "--help"
-offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access"
+offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access report"
 offers "skorvalin-cli help list " ""
+offers "skorvalin-cli report --" "--directory --file --station --since --until --json --csv --help"
+offers "skorvalin-cli report --json --station s1 --" "--directory --file --station --since --until --help"
+offers "skorvalin-cli report --since " ""
+# Journal folders and files, from a folder of the test's own.
+mkdir "$work/files" "$work/files/remote"
+touch "$work/files/a.journal" "$work/files/b.journal~" "$work/files/notes.txt"
+cd "$work/files"
+offers "skorvalin-cli report --directory " "remote/"
+offers "skorvalin-cli report --file " "a.journal b.journal~ remote/"
+offers "skorvalin-cli report --file a.journal " "a.journal b.journal~ remote/"
+offers "skorvalin-cli report --file a.journal --" "--station --since --until --json --csv --help"
+cd - > /dev/null
 [ "$status" -eq 0 ] && echo "the fish completion offers the commands, options, speed values and serial numbers"
 exit "$status"

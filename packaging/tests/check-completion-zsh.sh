@@ -15,12 +15,13 @@ export HOME=$work ZDOTDIR=$work TERM=xterm
 source "$(dirname "$0")/completion-common.sh"
 
 # The inner shell ends after its first completion, which ends the loop reading
-# it. Its functions path holds the completion under test and zsh's own base
-# of completion functions, which is all it needs and quick to scan.
+# it. Its functions path holds the completion under test, zsh's own base of
+# completion functions and the Unix ones that complete files, which is all it
+# needs and quick to scan.
 driver='
 zmodload zsh/zpty
 zpty shell zsh -f -i
-zpty -w shell "PS1=; fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base)}); autoload -Uz compinit; compinit -D -u"
+zpty -w shell "PS1=; fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base|/Unix)}); autoload -Uz compinit; compinit -D -u"
 zpty -w shell "compadd() { if (( \${@[(I)-[OAD]]} )); then builtin compadd \"\$@\"; return; fi;
   local -a offered; builtin compadd -O offered \"\$@\"; print -rl -- \$offered >> ${(q)3}; builtin compadd \"\$@\"; }"
 zpty -w shell "comppostfuncs=(exit)"
@@ -35,7 +36,7 @@ complete_line() {
     cat "$work/offered" 2>/dev/null || true
 }
 
-offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"
+offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access report help"
 offers "skorvalin-cli se" "set-speed setup-access"
 offers "skorvalin-cli --" "--help --version"
 offers "skorvalin-cli list --" "--json --speed --help"
@@ -54,6 +55,18 @@ offers "skorvalin-cli watch --set=n" "normal"
 offers "skorvalin-cli watch --set full --" "--count --new-only --json --journal --help"
 offers "skorvalin-cli doctor --" "--json --help"
 offers "skorvalin-cli setup-access --" "--help"
-offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access"
+offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access report"
+offers "skorvalin-cli report --" "--directory --file --station --since --until --json --csv --help"
+offers "skorvalin-cli report --json --station s1 --" "--directory --file --station --since --until --help"
+# Journal folders and files, from a folder of the test's own.
+mkdir "$work/files" "$work/files/remote"
+touch "$work/files/a.journal" "$work/files/b.journal~" "$work/files/notes.txt"
+cd "$work/files"
+offers "skorvalin-cli report --directory " "remote"
+# zsh quotes the tilde of a name as it offers it.
+offers "skorvalin-cli report --file " "a.journal b.journal\\~ remote"
+offers "skorvalin-cli report --file a.journal " "a.journal b.journal\\~ remote"
+offers "skorvalin-cli report --file a.journal --" "--station --since --until --json --csv --help"
+cd - > /dev/null
 [ "$status" -eq 0 ] && echo "the zsh completion offers the commands, options, speed values and serial numbers"
 exit "$status"
