@@ -27,6 +27,38 @@ void Count(DeviceCounts& counts, std::uint8_t setting, bool left)
     counts.Left += left;
 }
 
+// Host names as people number them: station-2 before station-10. Runs of
+// digits compare by their value, the rest byte by byte.
+bool BeforeInNumberOrder(std::string_view a, std::string_view b)
+{
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            const std::size_t endA = std::find_if_not(a.begin() + i, a.end(), isDigit) - a.begin();
+            const std::size_t endB = std::find_if_not(b.begin() + j, b.end(), isDigit) - b.begin();
+            std::string_view numberA = a.substr(i, endA - i);
+            std::string_view numberB = b.substr(j, endB - j);
+            numberA.remove_prefix(std::min(numberA.find_first_not_of('0'), numberA.size()));
+            numberB.remove_prefix(std::min(numberB.find_first_not_of('0'), numberB.size()));
+            if (numberA.size() != numberB.size())
+                return numberA.size() < numberB.size();
+            if (numberA != numberB)
+                return numberA < numberB;
+            i = endA;
+            j = endB;
+        } else if (a[i] != b[j]) {
+            return a[i] < b[j];
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    // The shorter first, then the one with fewer leading zeros, so that no two names are equal.
+    return a.size() - i != b.size() - j ? a.size() - i < b.size() - j : a < b;
+}
+
 // Products by ID, those without one last.
 std::uint64_t ProductKey(std::optional<std::uint32_t> productId)
 {
@@ -112,7 +144,7 @@ ReportSummary ReportTally::Summary() const
     summary.First = First;
     summary.Last = Last;
     std::map<std::uint64_t, DeviceCounts> products;
-    std::map<std::string_view, DeviceCounts> stations;
+    std::map<std::string_view, DeviceCounts, decltype(&BeforeInNumberOrder)> stations(&BeforeInNumberOrder);
     for (const auto& [key, device] : States) {
         Count(summary.Total, device.Overall.Setting, device.Overall.Left);
         Count(products[key.Known & kProductKnown ? key.Product : ProductKey(std::nullopt)], device.Overall.Setting,

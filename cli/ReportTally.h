@@ -55,7 +55,7 @@ struct DeviceRecord {
 
 // The counts of a whole report.
 struct ReportSummary {
-    std::vector<StationCounts> Stations;  // by name
+    std::vector<StationCounts> Stations;  // by name, numbers in it by their value
     std::vector<ProductCounts> Products;  // by product ID, the unknown last
     DeviceCounts Total;
     std::uint64_t Records = 0;     // device records counted

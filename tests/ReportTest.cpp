@@ -417,6 +417,20 @@ TEST_F(JournalReport, CountsADeviceSetAfterFailingAsSetAndOneFailingTwiceOnce)
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(records, kEverything));
 }
 
+TEST_F(JournalReport, ListsStationsInTheOrderOfTheirNumbers)
+{
+    Write({{"station-10", 10, "set", 0xA1, kBridge, "set"}, {"station-2", 11, "set", 0xA2, kBridge, "set"},
+           {"station-1", 12, "set", 0xA3, kBridge, "set"}, {"station-02", 13, "set", 0xA4, kBridge, "set"},
+           {"qa", 14, "set", 0xA5, kBridge, "set"}});
+
+    const QJsonObject report = Json(RunReport({"--directory", Folder(), "--json"}));
+
+    QStringList stations;
+    for (const QJsonValue station : report["stations"].toArray())
+        stations.append(station["station"].toString());
+    EXPECT_EQ(stations.join(u' ').toStdString(), "qa station-1 station-02 station-2 station-10");
+}
+
 TEST_F(JournalReport, EndsWithZeroWhenEveryDevicesLastRecordIsASuccess)
 {
     Write({{"station-a", 10, "failed", 0xA1, kBridge, "write failed"}, {"station-a", 20, "set", 0xA1, kBridge, "set"}});
