@@ -7,6 +7,7 @@
 #include "catalogue/Catalogue.h"
 #include "DeviceList.h"
 #include "NoDevicesAdvice.h"
+#include "SetupAdvice.h"
 #include "SpeedMode.h"
 #include "SystemErrorText.h"
 #include "SystemFile.h"
@@ -35,13 +36,6 @@ QString ReadError(StatusCode status, std::uint64_t maxSize)
 }
 
 QString ProductIdText(std::uint32_t productId) { return QStringLiteral("product %1").arg(UpperHex(productId, 4)); }
-
-QString ReplugAdvice() { return QStringLiteral("unplug it and plug it in again"); }
-
-QString ReadableFileAdvice(const std::filesystem::path& file)
-{
-    return "make it a readable file: sudo chmod a+r " + QuotedPath(file);
-}
 
 class Checks {
 public:
@@ -103,8 +97,7 @@ private:
         Settings = LoadUsbSettings(Places.Backend.UsbSettings);
         std::error_code missing;
         if (!std::filesystem::exists(Places.Backend.UsbSettings, missing)) {
-            Fail("settings", QuotedPath(file) + " is missing",
-                 "install the package again, or write the file with VendorIDs in its [USB] section");
+            Fail("settings", QuotedPath(file) + " is missing", MissingSettingsAdvice());
         } else if (Settings.ReadError) {
             Fail("settings", QuotedPath(file) + " cannot be read: " + ReadError(Settings.ReadError, kMaxUsbSettingsFileSize),
                  ReadableFileAdvice(file));
@@ -112,9 +105,7 @@ private:
             QStringList ignored;
             for (const IgnoredSetting& value : Settings.Ignored)
                 ignored << QString::fromStdString(value.Text());
-            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "),
-                 "write each vendor ID as four hexadecimal digits, separated by commas, and TimeoutMs as a "
-                 "number of milliseconds from 1 to 60000");
+            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "), SettingsValuesAdvice());
         } else {
             Pass("settings", QuotedPath(file) + " is readable and its values are usable");
         }
@@ -156,7 +147,7 @@ private:
             if (!difference.NoLongerNamed.empty())
                 return Fail("udev-rule", rule + " gives access to " + VendorIdList(difference.NoLongerNamed)
                                              + ", which the settings do not name",
-                            "set VendorIDs right, then " + SetupAccessAdvice() + "; or remove the rule: sudo rm " + rule);
+                            StaleRuleAdvice(Places.RuleFile));
             return Skip("udev-rule", "there is no vendor ID to give access to");
         }
         if (readable == ENOENT)
@@ -214,28 +205,23 @@ private:
         return texts.join(' ');
     }
 
-    bool LibrarySaid(DiagnosticCause cause) const { return FindDiagnostic(Said, cause) != nullptr; }
-
     void CheckDevices(const std::vector<ListedDevice>& devices)
     {
         const bool simulated = Simulated();
-        if (LibrarySaid(DiagnosticCause::UsbUnavailable))
-            return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}),
-                        "make the system's USB reachable here (/dev/bus/usb and /sys/bus/usb; a container needs them "
-                        "passed in)");
+        if (FindDiagnostic(Said, DiagnosticCause::UsbUnavailable))
+            return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}), UsbUnreachableAdvice());
         if (simulated)
             CheckDeviceFile();
         if (devices.empty() && simulated) {
             const QString said = SaidOf({DiagnosticCause::DeviceFileUnreadable});
             return Fail("devices", "no device on the simulated bus" + (said.isEmpty() ? QString() : ": " + said),
-                        "describe one as a [Device N] section of " + QuotedPath(*Places.Backend.DeviceFile));
+                        DescribeDeviceAdvice(*Places.Backend.DeviceFile));
         }
         if (devices.empty())
             return Fail("devices", "no USB device with vendor ID " + VendorIdList(Settings.VendorIds) + " is attached",
-                        "plug a device in, and check that its vendor ID is one of VendorIDs" + AttachedUsbDevices());
-        if (LibrarySaid(DiagnosticCause::TooManyDevices))
-            return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}),
-                        QStringLiteral("unplug devices until at most %1 of the maker's devices are attached").arg(kMaxDevices));
+                        PlugInAdvice() + AttachedUsbDevices());
+        if (FindDiagnostic(Said, DiagnosticCause::TooManyDevices))
+            return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}), TooManyDevicesAdvice());
         QStringList found;
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const DeviceLocation location = LocateDevice(*Library, devices[i].Entry.DeviceIndex);
@@ -249,11 +235,10 @@ private:
     void CheckDeviceFile()
     {
         const QString file = QuotedPath(*Places.Backend.DeviceFile);
-        if (LibrarySaid(DiagnosticCause::DeviceFileUnreadable))
+        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileUnreadable))
             return Skip("device-file", file + " cannot be read");
-        if (LibrarySaid(DiagnosticCause::DeviceFileIgnored))
-            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}),
-                        "correct what is ignored; man 5 skorvalin-devices gives every key and how numbers are written");
+        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileIgnored))
+            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}), DeviceFileAdvice());
         Pass("device-file", file + ": every device section and key is used");
     }
 
@@ -268,8 +253,7 @@ private:
                 Pass("open", name + " can be used: its speed mode is " + SpeedModeText(reading.SpeedMode), name);
             else if (IsAccessDenied(reading.Status))
                 Fail("open", name + " cannot be used: " + FailureText(reading.Status),
-                     Simulated() ? AccessAdvice(Said)
-                                 : SetupAccessAdvice() + "; the access goes to the user logged in at the machine",
+                     Simulated() ? AccessAdvice(Said) : UserAccessAdvice(),
                      name);
             else
                 Fail("open", name + " cannot be used: " + FailureText(reading.Status), ReplugAdvice(), name);
@@ -280,9 +264,7 @@ private:
             const SerialReading& serial = EnsureSerial(*Library, device);
             if (serial.Status != 0)
                 Fail("serial", "the serial number of " + name + " cannot be read: " + FailureText(serial.Status),
-                     ReplugAdvice() + "; if that does not help, its firmware gives no valid serial "
-                     "number, and the programs show \"<error>\" for it",
-                     name);
+                     SerialNumberAdvice(), name);
             else
                 Pass("serial", name + " has serial number " + SerialText(serial.SerialNumber), name);
         }
@@ -293,16 +275,12 @@ private:
         const auto file = FileToEdit(Places.CatalogueFile);
         std::error_code missing;
         if (!std::filesystem::exists(Places.CatalogueFile, missing)) {
-            Fail("catalogue", QuotedPath(file) + " is missing",
-                 "install the package again, or put the catalogue \"" + QString(kCatalogueFileName)
-                     + "\" beside the program");
+            Fail("catalogue", QuotedPath(file) + " is missing", MissingCatalogueAdvice());
         } else if (CatalogueError != 0) {
             Fail("catalogue", QuotedPath(file) + " cannot be read: " + ReadError(StatusCode(CatalogueError), kMaxCatalogueFileSize),
                  ReadableFileAdvice(file));
         } else if (Known.empty()) {
-            Fail("catalogue", QuotedPath(file) + " holds no product",
-                 "add a section for each product, named by its product ID in four hexadecimal digits, with the "
-                 "product's name as Nom");
+            Fail("catalogue", QuotedPath(file) + " holds no product", EmptyCatalogueAdvice());
         } else {
             Pass("catalogue", QuotedPath(file) + QStringLiteral(" holds %1 products").arg(Known.size()));
         }
@@ -320,9 +298,7 @@ private:
                 Pass("product", name + " is " + ProductIdText(device.Entry.PID) + ", a blank device, listed as such", name);
             else
                 Fail("product", name + ": the catalogue does not know " + ProductIdText(device.Entry.PID),
-                     "add a [" + UpperHex(device.Entry.PID, 4) + "] section with the product's name as Nom to "
-                         + QuotedPath(file),
-                     name);
+                     UnknownProductAdvice(device.Entry.PID, file), name);
         }
     }
 

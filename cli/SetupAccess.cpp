@@ -3,6 +3,7 @@
 #include "AccessRule.h"
 #include "ExitStatus.h"
 #include "NoDevicesAdvice.h"
+#include "SetupAdvice.h"
 #include "SystemFile.h"
 #include "usb/UsbSettings.h"
 

@@ -1,6 +1,6 @@
 #include "NoDevicesAdvice.h"
 
-#include "usb/UsbSettings.h"
+#include "SetupAdvice.h"
 
 namespace skorvalin {
 
@@ -61,12 +61,6 @@ bool SetupIsBroken(const std::vector<Diagnostic>& said)
         if (FindDiagnostic(said, cause))
             return true;
     return false;
-}
-
-QString VendorIdsAdvice(const std::filesystem::path& settingsFile)
-{
-    return "set the maker's vendor IDs as VendorIDs in the [USB] section of " + QuotedPath(FileToEdit(settingsFile))
-           + ", four hexadecimal digits each, separated by commas";
 }
 
 QString QuotedPath(const std::filesystem::path& file)

@@ -33,10 +33,6 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
 // simulated device file that cannot be read, a USB that cannot be used.
 bool SetupIsBroken(const std::vector<Diagnostic>& said);
 
-// What to do when the settings file sets no usable vendor ID, as one clause:
-// "set the maker's vendor IDs as VendorIDs in the [USB] section of ...".
-QString VendorIdsAdvice(const std::filesystem::path& settingsFile);
-
 // A file's path in double quotes, as the programs name files in messages.
 QString QuotedPath(const std::filesystem::path& file);
 
