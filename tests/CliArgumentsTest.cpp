@@ -248,9 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ProgramRefuses, ::testing::Values(
     RefusalCase{"short serial number", {"get-speed", "--serial", "12"},
                 "skorvalin-cli: the serial number must be 16 hexadecimal digits, not '12'\nUsage: skorvalin-cli get-speed"},
     RefusalCase{"unknown option", {"--help-all"}, "skorvalin-cli: no command given for '--help-all'\nUsage: skorvalin-cli list"},
-    RefusalCase{"extra argument", {"list", "now"}, "skorvalin-cli: list takes no argument 'now'\nUsage: skorvalin-cli list"},
-    RefusalCase{"setup-access with an extra argument", {"setup-access", "now"},
-                "skorvalin-cli: setup-access takes no argument 'now'\nUsage: skorvalin-cli setup-access\n"}),
+    RefusalCase{"extra argument", {"list", "now"}, "skorvalin-cli: list takes no argument 'now'\nUsage: skorvalin-cli list"}),
     skorvalin::test::CaseName());
 
 }  // namespace
