@@ -130,7 +130,8 @@ agree() {
         if [[ $value == *"|"* ]]; then
             same "skorvalin-cli $command $name " "$got" "$(tr '|' ' ' <<<"$value" | sorted)"
         elif [[ " $got" == *" -"* ]]; then
-            same "skorvalin-cli $command $name " "$got" "a value"
+            echo "FAIL: the $shell completion offers '$got' after $name, which takes a value" >&2
+            status=1
         fi
         first=${value%%|*}
         same "skorvalin-cli $name $first " "$(offered "skorvalin-cli $name $first " | without_options)" \
