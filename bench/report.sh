@@ -45,7 +45,8 @@ echo "$entries entries at 16 stations, $(du -sh "$timed" | cut -f1) of journal f
 
 report="$bin/skorvalin-cli report --file ${files[*]}"
 journalctl="journalctl $(printf -- '--file %s ' "${files[@]}")-o json"
-hyperfine --shell=none --warmup 1 --runs 1 --output=null \
+# report ends with 1 here: the line leaves devices not set.
+hyperfine --shell=none --ignore-failure --warmup 1 --runs 1 --output=null \
     --command-name report "$report" --command-name "journalctl -o json" "$journalctl"
 
 work=$(mktemp -d)
@@ -54,7 +55,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 : > "$work/report"
 : > "$work/journalctl"
 for _ in $(seq "$turns"); do
-    hyperfine --shell=none --runs 1 --style none --output=null --export-csv "$work/turn.csv" \
+    hyperfine --shell=none --ignore-failure --runs 1 --style none --output=null --export-csv "$work/turn.csv" \
         --command-name report "$report" --command-name journalctl "$journalctl" > /dev/null
     awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/" $1) }' "$work/turn.csv"
 done

@@ -1,21 +1,10 @@
 #!/usr/bin/env bash
-# Checks what the fish completion of skorvalin-cli offers, through fish's own
-# `complete -C`, loading the completion as fish does, by the command's name,
-# from the folder given. Serial numbers come from a stub skorvalin-cli.
+# Checks what the fish completion of skorvalin-cli offers.
 #   check-completion-fish.sh COMPLETION_FOLDER
 set -uo pipefail
 
-folder=$(cd "$1" && pwd)
-PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# fish keeps its variables and history under these folders.
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+source "$(dirname "$0")/completion-fish.sh" "$1"
 source "$(dirname "$0")/completion-common.sh"
-
-complete_line() {
-    timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$1" | cut -f1
-}
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access report help"
 offers "skorvalin-cli se" "set-speed setup-access"
@@ -43,9 +32,9 @@ offers "skorvalin-cli report --" "--directory --file --station --since --until -
 offers "skorvalin-cli report --json --station s1 --" "--directory --file --station --since --until --help"
 offers "skorvalin-cli report --since " ""
 # Journal folders and files, from a folder of the test's own.
-mkdir "$work/files" "$work/files/remote"
-touch "$work/files/a.journal" "$work/files/b.journal~" "$work/files/notes.txt"
-cd "$work/files"
+mkdir "$fish_work/files" "$fish_work/files/remote"
+touch "$fish_work/files/a.journal" "$fish_work/files/b.journal~" "$fish_work/files/notes.txt"
+cd "$fish_work/files"
 offers "skorvalin-cli report --directory " "remote/"
 offers "skorvalin-cli report --file " "a.journal b.journal~ remote/"
 offers "skorvalin-cli report --file a.journal " "a.journal b.journal~ remote/"
