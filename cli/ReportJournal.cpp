@@ -154,22 +154,21 @@ JournalReading ReadJournal(const JournalSource& source, const RecordScope& scope
     }
     for (const UnreadableJournal& unread : reading.Unread)
         reading.LocalAccessDenied = reading.LocalAccessDenied || (local && (unread.Error == EACCES || unread.Error == EPERM));
-    if (readable.empty() || reading.LocalAccessDenied)
+    if (reading.LocalAccessDenied)
         return reading;
-
-    sd_journal* opened = nullptr;
-    int error = 0;
-    if (local)
-        error = -sd_journal_open(&opened, SD_JOURNAL_LOCAL_ONLY);
-    else if (source.Directory)
-        error = -sd_journal_open_directory(&opened, QFile::encodeName(*source.Directory).constData(), 0);
-    const JournalHandle journal = !source.Files.isEmpty() ? OpenFiles(readable, error) : JournalHandle(opened);
-    if (!journal) {
-        reading.Unread.push_back({source.Directory.value_or(QString()), error});
-        return reading;
+    // File by file: libsystemd looks for the next match in every file open at
+    // each step, which costs seven times the reading itself with a line's
+    // sixteen files. The tally orders a device's records by their time.
+    for (const std::string& file : readable) {
+        int error = 0;
+        const JournalHandle journal = OpenFiles({file}, error);
+        if (!journal) {
+            reading.Unread.push_back({QFile::decodeName(file.c_str()), error});
+            continue;
+        }
+        reading.AnyRead = true;
+        ReadEntries(journal.get(), scope, tally);
     }
-    reading.AnyRead = true;
-    ReadEntries(journal.get(), scope, tally);
     return reading;
 }
 

@@ -98,6 +98,23 @@ ReportTally::Standing& ReportTally::At(DeviceState& device, std::uint32_t statio
     return device.AtOtherStations.emplace_back(Standing{station});
 }
 
+bool ReportTally::Take(Standing& standing, const JournalRecord& record, std::uint32_t station)
+{
+    if (record.Event == RecordEvent::Left) {
+        standing.Left = true;
+        // A device only seen leaving is known by that record.
+        if (standing.Setting != kNoSetting || record.Time < standing.Time)
+            return false;
+    } else if (standing.Setting != kNoSetting && record.Time < standing.Time) {
+        return false;
+    } else {
+        standing.Setting = SettingOf(record.Outcome);
+    }
+    standing.Station = station;
+    standing.Time = record.Time;
+    return true;
+}
+
 void ReportTally::Add(const JournalRecord& record)
 {
     if (Texts[LastStation] != record.Station)
@@ -115,18 +132,8 @@ void ReportTally::Add(const JournalRecord& record)
     DeviceState& device = entry->second;
     if (added)
         device.AtFirstStation.Station = station;
-    Standing& there = At(device, station);
-    if (record.Event == RecordEvent::Left) {
-        there.Left = device.Overall.Left = true;
-        // A device only seen leaving is known by that record.
-        if (device.Overall.Setting == kNoSetting) {
-            device.Overall.Station = station;
-            device.Time = record.Time;
-        }
-    } else {
-        there.Setting = device.Overall.Setting = SettingOf(record.Outcome);
-        device.Overall.Station = station;
-        device.Time = record.Time;
+    Take(At(device, station), record, station);
+    if (Take(device.Overall, record, station) && record.Event != RecordEvent::Left) {
         device.Event = record.Event;
         device.ErrorCode = record.ErrorCode;
         device.ErrorText = record.Event == RecordEvent::Failed ? Intern(record.ErrorText) : 0;
@@ -178,7 +185,7 @@ DeviceRecord ReportTally::RecordOf(const DeviceKey& key, const DeviceState& stat
     if (const auto name = ProductNames.find(ProductKey(record.ProductId)); name != ProductNames.end())
         record.ProductName = Texts[name->second];
     record.Station = Texts[state.Overall.Station];
-    record.Time = state.Time;
+    record.Time = state.Overall.Time;
     record.Event = state.Overall.Setting == kNoSetting ? RecordEvent::Left : state.Event;
     if (state.Overall.Setting >= 2)
         record.Outcome = kFailures[state.Overall.Setting - 2];

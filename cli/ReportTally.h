@@ -64,12 +64,13 @@ struct ReportSummary {
     std::optional<JournalTime> Last;
 };
 
-// Sums the records of watch, read in the journal's order, device by device.
-// A device is its product and serial number, as watch knows it; a record
-// without a serial number cannot be matched with another, so it is a device
-// of its own. A device that failed and was set later counts as set. Memory
-// grows with the devices, not with the records: names and error texts are
-// kept once each.
+// Sums the records of watch device by device. A device is its product and
+// serial number, as watch knows it; a record without a serial number cannot
+// be matched with another, so it is a device of its own. A device's last
+// record is its latest in time, and of two at the same time the one added
+// later, so that the files of many stations may be read one after the other;
+// a device that failed and was set later counts as set. Memory grows with
+// the devices, not with the records: names and error texts are kept once each.
 class ReportTally {
 public:
     void Add(const JournalRecord& record);
@@ -81,11 +82,12 @@ public:
     std::vector<DeviceRecord> Devices(bool notSetOnly) const;
 
 private:
-    // Where a device stands in one place: its last setting and whether it left.
+    // Where a device stands in one place: its last setting, when, and whether it left.
     struct Standing {
         std::uint32_t Station = 0;
         std::uint8_t Setting = 0;  // 0: none; 1: set; 2 on: failed, by kFailures
         bool Left = false;
+        JournalTime Time = 0;      // of the setting, or while there is none, of the last leaving
     };
     struct DeviceKey {
         std::uint64_t Serial = 0;  // for a device without a serial number, its place among those
@@ -97,10 +99,9 @@ private:
         std::size_t operator()(const DeviceKey& key) const;
     };
     struct DeviceState {
-        Standing Overall;             // Station: that of the last record kept
+        Standing Overall;             // Station and Time: those of the record kept
         Standing AtFirstStation;      // most devices are seen at one station
         std::vector<Standing> AtOtherStations;
-        JournalTime Time = 0;
         RecordEvent Event = RecordEvent::Left;
         std::uint32_t ErrorCode = 0;
         std::uint32_t ErrorText = 0;  // index in Texts
@@ -111,6 +112,8 @@ private:
     // One copy of each name: station names, product names and error texts.
     std::uint32_t Intern(std::string_view text);
     Standing& At(DeviceState& device, std::uint32_t station);
+    // Takes the record into where the device stands; true when it is the last there.
+    static bool Take(Standing& standing, const JournalRecord& record, std::uint32_t station);
     DeviceRecord RecordOf(const DeviceKey& key, const DeviceState& state) const;
 
     std::unordered_map<DeviceKey, DeviceState, KeyHash> States;

@@ -417,6 +417,23 @@ TEST_F(JournalReport, CountsADeviceSetAfterFailingAsSetAndOneFailingTwiceOnce)
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(records, kEverything));
 }
 
+// The files are read one after the other, station-a's first; the record
+// that counts is the later in time, whichever file holds it.
+TEST_F(JournalReport, TakesEachDevicesLastRecordByTimeWhicheverFileHoldsIt)
+{
+    Write({{"station-b", 10, "failed", 0xA1, kBridge, "write failed"}, {"station-a", 20, "set", 0xA1, kBridge, "set"},
+           {"station-b", 40, "failed", 0xB2, kBridge, "read-back failed"}, {"station-a", 30, "set", 0xB2, kBridge, "set"},
+           {"station-a", 50, "left", 0xB2, kBridge, ""}});
+
+    const Outcome run = RunReport({"--directory", Folder(), "--json"});
+    const QJsonObject report = Json(run);
+
+    EXPECT_EQ(ReportedNotSet(report), std::vector<std::string>{"00000000000000B2 station-b read-back failed"});
+    EXPECT_EQ(report["total"]["set"].toInteger(), 1);
+    EXPECT_EQ(report["total"]["left"].toInteger(), 1);
+    EXPECT_EQ(run.Status, kFailed);
+}
+
 TEST_F(JournalReport, ListsStationsInTheOrderOfTheirNumbers)
 {
     Write({{"station-10", 10, "set", 0xA1, kBridge, "set"}, {"station-2", 11, "set", 0xA2, kBridge, "set"},
