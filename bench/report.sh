@@ -4,8 +4,10 @@
 #   - its time, as the whole command `skorvalin-cli report --file FILES`,
 #     against `journalctl --file FILES -o json`, which is what a script
 #     summing the journal would have to read; after hyperfine's warm-up run
-#     the two take turns, one run each at a time, and the last line gives the
-#     medians of TURNS turns and their ratio, the goal's figure (at most 0.2);
+#     the two take turns, one run each at a time, and the last lines give the
+#     medians of TURNS turns and their ratio, the goal's figure (at most 0.2),
+#     in elapsed time and in processor time (user and system), which a
+#     machine shared with other work changes less;
 #   - its memory (report_memory) over three lines of stations: ENTRIES
 #     entries of ENTRIES/2.5 devices, ENTRIES/4 entries of ENTRIES/10
 #     devices, and ENTRIES entries of the same ENTRIES/10 devices. The heap
@@ -52,16 +54,19 @@ hyperfine --shell=none --ignore-failure --warmup 1 --runs 1 --output=null \
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-: > "$work/report"
-: > "$work/journalctl"
+for name in report journalctl; do : > "$work/$name.elapsed"; : > "$work/$name.processor"; done
 for _ in $(seq "$turns"); do
     hyperfine --shell=none --ignore-failure --runs 1 --style none --output=null --export-csv "$work/turn.csv" \
         --command-name report "$report" --command-name journalctl "$journalctl" > /dev/null
-    awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/" $1) }' "$work/turn.csv"
+    # command,mean,stddev,median,user,system,min,max
+    awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/" $1 ".elapsed"); print $5 + $6 >> (folder "/" $1 ".processor") }' \
+        "$work/turn.csv"
 done
-awk -v report="$(median < "$work/report")" -v journalctl="$(median < "$work/journalctl")" -v turns="$turns" \
-    'BEGIN { printf "Interleaved, medians of %d turns: report %.2f s, journalctl -o json %.2f s: %.3f x\n",
-             turns, report, journalctl, report / journalctl }'
+echo "Interleaved, medians of $turns turns:"
+for kind in elapsed processor; do
+    awk -v kind="$kind" -v report="$(median < "$work/report.$kind")" -v journalctl="$(median < "$work/journalctl.$kind")" \
+        'BEGIN { printf "  %-9s report %6.2f s, journalctl -o json %6.2f s: %.3f x\n", kind, report, journalctl, report / journalctl }'
+done
 
 echo "Memory:"
 "$bin/report_memory" "${files[@]}"

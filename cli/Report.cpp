@@ -44,9 +44,13 @@ int Report(const ReportChoice& choice, bool json, QTextStream& out, QTextStream&
         return kCannotRead;
     }
     if (!reading.AnyRead) {
-        if (reading.Unread.empty())
-            err << "skorvalin-cli: report: there is no journal to read"
-                << (choice.Source.Directory ? QStringLiteral(" in ") + *choice.Source.Directory : QString()) << '\n';
+        if (reading.Unread.empty()) {
+            QStringList folders;
+            for (const QString& folder : LocalJournalFolders())
+                folders.append(folder);
+            err << "skorvalin-cli: report: there is no journal to read in "
+                << (choice.Source.Directory ? *choice.Source.Directory : folders.join(QStringLiteral(" or "))) << '\n';
+        }
         return kCannotRead;
     }
     const ReportSummary summary = tally.Summary();
