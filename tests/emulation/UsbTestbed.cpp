@@ -110,11 +110,24 @@ void UsbTestbed::Unplug(EmulatedDevice& device)
     device.SetFault(DeviceFault::Unplugged);
     for (std::size_t i = 0; i < Devices.size(); ++i)
         if (Devices[i].get() == &device && !SysPaths[i].empty()) {
+            // As the kernel does it: the node goes first, then the event is
+            // sent, then the device leaves sysfs. The node takes no new
+            // connection, so that another device can have it; those already
+            // open still reach this device's handler. Its file must go too:
+            // umockdev removes the node only of a device whose sysfs entry
+            // has a "dev" attribute, which these have not, and a program that
+            // opened the file left behind, before it heard of the removal,
+            // would get an ordinary file, on which every request fails with
+            // ENOTTY, which libusb reports as an I/O error, not ENODEV.
+            const std::string node = NodeOf(device.Address());
+            umockdev_testbed_detach_ioctl(Testbed, node.c_str(), nullptr);
+            gchar* root = umockdev_testbed_get_root_dir(Testbed);
+            const std::string file = root + node;
+            g_free(root);
+            if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+                throw std::runtime_error("cannot remove " + file + ": " + std::strerror(errno));
             umockdev_testbed_uevent(Testbed, SysPaths[i].c_str(), "remove");
             umockdev_testbed_remove_device(Testbed, SysPaths[i].c_str());
-            // The node takes no new connection, so that another device can
-            // have it; those already open still reach this device's handler.
-            umockdev_testbed_detach_ioctl(Testbed, NodeOf(device.Address()).c_str(), nullptr);
             SysPaths[i].clear();
         }
 }
