@@ -1,5 +1,4 @@
 #include "catalogue/Catalogue.h"
-#include "ExecutableDirectory.h"
 #include "catalogue/IniReader.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
@@ -147,12 +146,6 @@ TEST(CatalogueFile, ProductsOutliveTheirListAndDecodeWhenAsked)
     const TKnownPIDData kept = known[0];
     known.clear();
     EXPECT_EQ(Describe({kept}), "1234:Bridge:bridge.hex:default");
-}
-
-TEST(CatalogueFile, IsLookedForBesideTheExecutable)
-{
-    EXPECT_EQ(skorvalin::CataloguePath().filename(), "Skorvalin PID.ini");
-    EXPECT_TRUE(std::filesystem::exists(skorvalin::ExecutableDirectory() / "core_tests"));
 }
 
 }  // namespace

@@ -85,6 +85,22 @@ TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
     EXPECT_EQ(Devices(), kDevices);
 }
 
+// Started through a link, from a working folder that holds a catalogue of
+// its own, as an installed program is: the catalogue beside the program
+// itself names the products.
+TEST_F(CommandLine, ReadsTheCatalogueBesideItselfNotBesideItsLinkNorInTheWorkingFolder)
+{
+    const TestFolder elsewhere;
+    elsewhere.Write("Skorvalin PID.ini", "[1234]\nNom=Elsewhere\n[2001]\nNom=Elsewhere\n");
+    std::filesystem::create_symlink(Program.Executable(), elsewhere.Path("skorvalin-cli"));
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(elsewhere.Path("").string()));
+    Program.StartAs(elsewhere.Path("skorvalin-cli"), process, {"list"}, Simulated);
+    const CliResult result = Finish(process);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB)\nAnalyser (Device #6/SN: 0000 0000 0000 00CD)\n");
+}
+
 TEST_F(CommandLine, HelpAndVersionSucceed)
 {
     for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"help", "set-speed"}}) {

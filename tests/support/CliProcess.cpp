@@ -29,6 +29,12 @@ CliCopy::CliCopy(std::string_view catalogue) : Files(ProgramsFolder())
 
 void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra) const
 {
+    StartAs(Executable(), process, arguments, extra);
+}
+
+void CliCopy::StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
+                      const QProcessEnvironment& extra) const
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : kChoosingVariables)
         environment.remove(QLatin1String(variable));
@@ -36,7 +42,7 @@ void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProc
     environment.insert(extra);
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(QString::fromStdString(Executable().string()), arguments);
+    process.start(QString::fromStdString(program.string()), arguments);
     process.waitForStarted(kPatienceMs);
 }
 

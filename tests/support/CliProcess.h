@@ -30,6 +30,9 @@ public:
     // variables that choose its devices or its output are the test's alone,
     // and the program ends with the test program, however that ends.
     void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
+    // The same, through another path to the program, such as a link to it.
+    void StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
+                 const QProcessEnvironment& extra = {}) const;
     CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
 
 private:
