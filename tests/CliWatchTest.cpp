@@ -172,27 +172,28 @@ TEST_F(WatchCommand, EndsAfterCountDevices)
     EXPECT_EQ(result.Out.find("Device #2"), std::string::npos) << result.Out;
 }
 
-// The device leaves the bus as its write is sent: the device file loses its
-// section just before the simulated bus handles the write.
-class UnplugAtWrite final : public ForwardingLibrary {
+// The device file becomes `devices` as the first write is sent, just before
+// the simulated bus handles it: the device being written leaves, or another
+// arrives in the middle of a scan.
+class EditAtWrite final : public ForwardingLibrary {
 public:
-    UnplugAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string remaining)
-        : ForwardingLibrary(inner), Folder(folder), Remaining(std::move(remaining))
+    EditAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string devices)
+        : ForwardingLibrary(inner), Folder(folder), Devices(std::move(devices))
     {
     }
 
     StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                                   std::uint32_t dataSize, const std::uint8_t* data) override
     {
-        if (std::exchange(Unplug, false))
-            Folder.Write("devices.ini", Remaining);
+        if (std::exchange(Edit, false))
+            Folder.Write("devices.ini", Devices);
         return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
     }
 
 private:
     const TestFolder& Folder;
-    std::string Remaining;
-    bool Unplug = true;
+    std::string Devices;
+    bool Edit = true;
 };
 
 // Watch in-process on a device file, until it has handled `count` devices.
@@ -225,31 +226,10 @@ struct InProcess {
 
 // Another device is plugged in while the first is written, in watch's first
 // scan, after the bus was read: the change comes before watch waits for any.
-class PlugAtWrite final : public ForwardingLibrary {
-public:
-    PlugAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string devices)
-        : ForwardingLibrary(inner), Folder(folder), Devices(std::move(devices))
-    {
-    }
-
-    StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
-                                  std::uint32_t dataSize, const std::uint8_t* data) override
-    {
-        if (std::exchange(Plug, false))
-            Folder.Write("devices.ini", Devices);
-        return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
-    }
-
-private:
-    const TestFolder& Folder;
-    std::string Devices;
-    bool Plug = true;
-};
-
 TEST(WatchInProcess, ADevicePluggedInDuringItsOwnScanIsSet)
 {
     InProcess watch(kBridge);
-    PlugAtWrite library(watch.Bus, watch.Folder, std::string(kBridge) + kAnalyser);
+    EditAtWrite library(watch.Bus, watch.Folder, std::string(kBridge) + kAnalyser);
     const auto changes = WatchDeviceChanges(watch.Bus);
     ASSERT_TRUE(changes);
     EXPECT_EQ(watch.Run(library, 2, false, changes.get()), kSucceeded) << watch.Err.toStdString();
@@ -261,7 +241,7 @@ TEST(WatchInProcess, ADevicePluggedInDuringItsOwnScanIsSet)
 TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
 {
     InProcess watch(std::string(kBridge) + kAnalyser);
-    UnplugAtWrite library(watch.Bus, watch.Folder, kAnalyser);
+    EditAtWrite library(watch.Bus, watch.Folder, kAnalyser);
     EXPECT_EQ(watch.Run(library, 2, false), kFailed);
     EXPECT_TRUE(watch.Out.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): write failed: ERROR 19: No such device\n"))
         << watch.Out.toStdString();
