@@ -287,6 +287,9 @@ private:
             Fail("catalogue", QuotedPath(file) + " is missing",
                  "install the package again, or put the catalogue \"" + QString(kCatalogueFileName)
                      + "\" beside the program");
+        } else if (CatalogueError == kEncodingNotRead) {
+            Fail("catalogue", QuotedPath(file) + " cannot be read: " + QString::fromStdString(CatalogueErrorText(CatalogueError)),
+                 "save it as UTF-8 or UTF-16LE");
         } else if (CatalogueError != 0) {
             Fail("catalogue", QuotedPath(file) + " cannot be read: " + ReadError(StatusCode(CatalogueError), kMaxCatalogueFileSize),
                  "make it a readable file: sudo chmod a+r " + QuotedPath(file));
@@ -336,7 +339,7 @@ private:
 
     const DoctorPlaces& Places;
     UsbSettings Settings;
-    KnownPIDList Known;
+    std::vector<TKnownPIDData> Known;
     int CatalogueError = 0;
     std::vector<Diagnostic> Said;
     std::unique_ptr<DeviceLibrary> Library;
