@@ -181,8 +181,9 @@ std::string Utf16LeToUtf8(std::string_view bytes)
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return x == y || AsciiLower(x) == AsciiLower(y);
+           });
 }
 
 IniText IniText::Decode(std::string bytes)
