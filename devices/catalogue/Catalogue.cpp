@@ -82,13 +82,16 @@ std::vector<TKnownPIDData> ReadKnownPIDs(const IniText& text)
     // repeats the product read then.
     constexpr std::int32_t kNotRead = -1;
     constexpr std::int32_t kNoProduct = -2;
-    std::vector<std::int32_t> firstProduct(0x10000, kNotRead);  // per product ID, its index in `known`
+    // Per product ID up to the highest one met: its first product's index in `known`.
+    std::vector<std::int32_t> firstProduct;
     std::vector<TKnownPIDData> known;
     ShownText shown(text.Encoding());
     text.ForEachSection([&](const IniSection& section) {
         const auto pid = ProductIdOf(section.Name);
         if (!pid)
             return true;
+        if (std::size_t(*pid) >= firstProduct.size())
+            firstProduct.resize(std::size_t(*pid) + 1, kNotRead);
         std::int32_t& first = firstProduct[std::size_t(*pid)];
         if (first == kNotRead) {
             auto product = ReadProduct(text, section, *pid, shown);
