@@ -145,7 +145,9 @@ TEST_P(UnreadCatalogue, IsToldApartFromOneWithoutProducts)
     const skorvalin::LoadedCatalogue loaded = skorvalin::LoadCatalogue(path);
     EXPECT_TRUE(loaded.Products.empty());
     const auto said = skorvalin::CatalogueDiagnostic(loaded, path);
-    EXPECT_EQ(said ? said->Text : "", GetParam().Said.empty() ? "" : "The product catalogue \"" + path.string() + "\" " + GetParam().Said);
+    const std::string expected =
+        GetParam().Said.empty() ? "" : "The product catalogue \"" + path.string() + "\" " + GetParam().Said;
+    EXPECT_EQ(said ? said->Text : "", expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
