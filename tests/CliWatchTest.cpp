@@ -2,6 +2,7 @@
 // program runs and reading its lines as they come; and in-process for a
 // device unplugged in the middle of its write.
 
+#include "DeviceWatch.h"
 #include "DiagnosticPrinter.h"
 #include "simulated/SimulatedBus.h"
 #include "Watch.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -134,6 +137,29 @@ TEST_F(WatchCommand, CtrlCEndsItWithTheSummary)
     EXPECT_EQ(result.Out, "");  // --new-only left the attached device alone
 }
 
+// The devices attached at the start stay as they are, also when the list is
+// read again for the one that arrives later, which is set.
+TEST_F(WatchCommand, NewOnlySetsADeviceThatArrivesLaterAndLeavesTheOthersAlone)
+{
+    Plug(kBridge);
+    Start({"watch", "--set", "full", "--new-only", "--count", "1", "--json"});
+    WaitUntilWatching();
+    Plug(std::string(kBridge) + kAnalyser);
+    const auto arrival = NextLine(Process, QProcess::StandardOutput);
+    ASSERT_TRUE(arrival) << "the device that arrived was not set";
+    QJsonObject line = Json(arrival);
+    EXPECT_EQ(line["event"].toString(), "set");
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000B2");
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "summary");
+    EXPECT_EQ(line["handled"].toInt(), 1);
+    const CliResult result = Finish(Process);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string devices = Program.Folder().Read("devices.ini");
+    EXPECT_NE(devices.find("SerialNumber=0xA1\nSpeedMode=0x00"), std::string::npos) << devices;
+    EXPECT_NE(devices.find("SerialNumber=0xB2\nSpeedMode=0x80"), std::string::npos) << devices;
+}
+
 TEST_F(WatchCommand, EndsAfterCountDevices)
 {
     Plug(std::string(kBridge) + kAnalyser);
@@ -146,41 +172,48 @@ TEST_F(WatchCommand, EndsAfterCountDevices)
     EXPECT_EQ(result.Out.find("Device #2"), std::string::npos) << result.Out;
 }
 
-// The device leaves the bus as its write is sent: the device file loses its
-// section just before the simulated bus handles the write.
-class UnplugAtWrite final : public ForwardingLibrary {
+// The device file becomes `devices` as the first write is sent, just before
+// the simulated bus handles it: the device being written leaves, or another
+// arrives in the middle of a scan.
+class EditAtWrite final : public ForwardingLibrary {
 public:
-    UnplugAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string remaining)
-        : ForwardingLibrary(inner), Folder(folder), Remaining(std::move(remaining))
+    EditAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string devices)
+        : ForwardingLibrary(inner), Folder(folder), Devices(std::move(devices))
     {
     }
 
     StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                                   std::uint32_t dataSize, const std::uint8_t* data) override
     {
-        if (std::exchange(Unplug, false))
-            Folder.Write("devices.ini", Remaining);
+        if (std::exchange(Edit, false))
+            Folder.Write("devices.ini", Devices);
         return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
     }
 
 private:
     const TestFolder& Folder;
-    std::string Remaining;
-    bool Unplug = true;
+    std::string Devices;
+    bool Edit = true;
 };
 
 // Watch in-process on a device file, until it has handled `count` devices.
 struct InProcess {
     explicit InProcess(const std::string& devices) { Folder.Write("devices.ini", devices); }
 
-    ExitStatus Run(DeviceLibrary& library, int count, bool json)
+    // Without `changes`, nothing arrives or leaves while it runs. With them,
+    // it gives up after ten seconds, should it wait for a device in vain.
+    ExitStatus Run(DeviceLibrary& library, int count, bool json, DeviceWatch* changes = nullptr)
     {
         QTextStream out(&Out), err(&Err);
         DiagnosticPrinter diagnostics(err);
-        NoDeviceChanges changes;
-        Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), diagnostics, out, err,
-                    {0x80, count, false, json});
-        const ExitStatus status = watch.Run(-1);
+        NoDeviceChanges none;
+        Watch watch(library, changes ? *changes : none, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")),
+                    diagnostics, out, err, {0x80, count, false, json});
+        const int deadline = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        const itimerspec tenSeconds{{}, {10, 0}};
+        ::timerfd_settime(deadline, 0, &tenSeconds, nullptr);
+        const ExitStatus status = watch.Run(changes ? deadline : -1);
+        ::close(deadline);
         out.flush();
         err.flush();
         return status;
@@ -191,10 +224,24 @@ struct InProcess {
     QString Out, Err;
 };
 
+// Another device is plugged in while the first is written, in watch's first
+// scan, after the bus was read: the change comes before watch waits for any.
+TEST(WatchInProcess, ADevicePluggedInDuringItsOwnScanIsSet)
+{
+    InProcess watch(kBridge);
+    EditAtWrite library(watch.Bus, watch.Folder, std::string(kBridge) + kAnalyser);
+    const auto changes = WatchDeviceChanges(watch.Bus);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(watch.Run(library, 2, false, changes.get()), kSucceeded) << watch.Err.toStdString();
+    EXPECT_TRUE(watch.Out.contains("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"))
+        << watch.Out.toStdString();
+    EXPECT_NE(watch.Folder.Read("devices.ini").find("SerialNumber=0xB2\nSpeedMode=0x80"), std::string::npos);
+}
+
 TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
 {
     InProcess watch(std::string(kBridge) + kAnalyser);
-    UnplugAtWrite library(watch.Bus, watch.Folder, kAnalyser);
+    EditAtWrite library(watch.Bus, watch.Folder, kAnalyser);
     EXPECT_EQ(watch.Run(library, 2, false), kFailed);
     EXPECT_TRUE(watch.Out.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): write failed: ERROR 19: No such device\n"))
         << watch.Out.toStdString();

@@ -5,27 +5,44 @@
 
 #include <QDeadlineTimer>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace skorvalin::test {
 
 namespace {
 
 constexpr int kPatienceMs = 30000;
 
+// An exported TVRDEV_SIMULATE would move a test meant for the USB onto the
+// simulated bus, and JOURNAL_STREAM could send watch's events to the journal.
+constexpr const char* kChoosingVariables[] = {"TVRDEV_SIMULATE", "JOURNAL_STREAM"};
+
 }  // namespace
 
-CliCopy::CliCopy(std::string_view catalogue)
+CliCopy::CliCopy(std::string_view catalogue) : Files(ProgramsFolder())
 {
-    std::filesystem::copy_file(ExecutableDirectory() / "skorvalin-cli", Files.Path("skorvalin-cli"));
+    std::filesystem::copy_file(ExecutableDirectory() / "skorvalin-cli", Executable());
     Files.Write(kCatalogueFileName, catalogue);
 }
 
 void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra) const
 {
+    StartAs(Executable(), process, arguments, extra);
+}
+
+void CliCopy::StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
+                      const QProcessEnvironment& extra) const
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : kChoosingVariables)
+        environment.remove(QLatin1String(variable));
     environment.insert("LC_ALL", "C");
     environment.insert(extra);
     process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(Files.Path("skorvalin-cli").string()), arguments);
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.start(QString::fromStdString(program.string()), arguments);
     process.waitForStarted(kPatienceMs);
 }
 
