@@ -284,7 +284,8 @@ const std::vector<CommandRow>& Commands()
          "failure.",
          {{"--directory", "DIR", "read the journal files in DIR, such as systemd-journal-remote's\n"
                                  "folder, instead of this machine's journal"},
-          {"--file", "FILE...", "read these journal files; the arguments after FILE are files too", true},
+          {"--file", "FILE...", "read these journal files; with it, every other argument that is no\n"
+                                "option is a journal file too, as a shell pattern gives them", true},
           {"--since", "TIME", "only records from TIME on, in journalctl's forms: \"2025-03-04 08:00\",\n"
                               "today, yesterday, -1h, \"2 hours ago\""},
           {"--until", "TIME", "only records up to TIME"},
