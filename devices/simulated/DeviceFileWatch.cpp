@@ -28,7 +28,7 @@ Identities ReadIdentities(const std::filesystem::path& file)
 {
     Identities identities;
     std::string bytes;
-    if (ReadSystemFile(file, kMaxDeviceFileSize, bytes) != 0)
+    if (ReadEditedFile(file, kMaxDeviceFileSize, bytes) != 0)
         return identities;
     const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
     for (std::size_t index = 0; index < identities.size(); ++index)

@@ -19,20 +19,28 @@ CliCopy::CliCopy(std::string_view catalogue)
     Files.Write(kCatalogueFileName, catalogue);
 }
 
-void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra) const
+void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra,
+                    std::optional<UserIds> user) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C");
     environment.insert(extra);
     process.setProcessEnvironment(environment);
-    process.start(QString::fromStdString(Files.Path("skorvalin-cli").string()), arguments);
+    const QString program = QString::fromStdString(Files.Path("skorvalin-cli").string());
+    if (user)
+        process.start("setpriv", QStringList{"--reuid", QString::number(user->Uid), "--regid", QString::number(user->Gid),
+                                             "--clear-groups", program}
+                                     + arguments);
+    else
+        process.start(program, arguments);
     process.waitForStarted(kPatienceMs);
 }
 
-CliResult CliCopy::Run(const QStringList& arguments, const QProcessEnvironment& extra) const
+CliResult CliCopy::Run(const QStringList& arguments, const QProcessEnvironment& extra,
+                       std::optional<UserIds> user) const
 {
     QProcess process;
-    Start(process, arguments, extra);
+    Start(process, arguments, extra, user);
     return Finish(process);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <QProcess>
@@ -24,9 +25,12 @@ public:
 
     const TestFolder& Folder() const { return Files; }
 
-    // Starts the program with these variables added to the environment.
-    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
-    CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
+    // Starts the program with these variables added to the environment; as
+    // another user when `user` is given (by root, through setpriv).
+    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {},
+               std::optional<UserIds> user = std::nullopt) const;
+    CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {},
+                  std::optional<UserIds> user = std::nullopt) const;
 
 private:
     TestFolder Files;
