@@ -98,10 +98,10 @@ private:
             Fail("settings", QuotedPath(file) + " cannot be read: " + ReadError(Settings.ReadError, kMaxUsbSettingsFileSize),
                  "make it a readable file: sudo chmod a+r " + QuotedPath(file));
         } else if (!Settings.Ignored.empty()) {
-            QStringList ignored;
+            std::vector<std::string> ignored;
             for (const IgnoredSetting& value : Settings.Ignored)
-                ignored << QString::fromStdString(value.Text());
-            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "),
+                ignored.push_back(value.Text());
+            Fail("settings", QuotedPath(file) + ": " + QString::fromStdString(ShortList(ignored, "; ")),
                  "write each vendor ID as four hexadecimal digits, separated by commas, and TimeoutMs as a "
                  "number of milliseconds from 1 to 60000");
         } else {

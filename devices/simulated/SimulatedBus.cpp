@@ -36,7 +36,7 @@ void SimulatedBus::Load()
 {
     Slots = {};
     std::string bytes;
-    if (const int error = ReadSystemFile(DeviceFile, kMaxDeviceFileSize, bytes)) {
+    if (const int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, bytes)) {
         Report(DiagnosticCause::DeviceFileUnreadable,
                "Cannot read the simulated device file \"" + DeviceFile.string()
                    + "\": " + FileErrorText(error, kMaxDeviceFileSize) + "; no devices are attached.");
@@ -46,6 +46,9 @@ void SimulatedBus::Load()
     Slots = contents.Devices;
     for (const std::string& ignored : contents.Ignored)
         Report(DiagnosticCause::DeviceFileIgnored, Concat("\"", DeviceFile.string(), "\": ignored ", ignored, "."));
+    if (contents.MoreIgnored)
+        Report(DiagnosticCause::DeviceFileIgnored,
+               Concat("\"", DeviceFile.string(), "\": ", MoreItems(contents.MoreIgnored), " ignored."));
 }
 
 const SimulatedDevice* SimulatedBus::Find(int deviceIndex) const
@@ -58,7 +61,7 @@ const SimulatedDevice* SimulatedBus::Find(int deviceIndex) const
 StatusCode SimulatedBus::CurrentDevice(int deviceIndex, SimulatedDevice& device) const
 {
     std::string bytes;
-    if (const int error = ReadSystemFile(DeviceFile, kMaxDeviceFileSize, bytes))
+    if (const int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, bytes))
         return StatusCode(error);
     auto current = DeviceInFile(std::move(bytes), deviceIndex);
     // Taken out of the file, as a device is unplugged; or another device put

@@ -51,7 +51,18 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
 }
 
 // "[Device 2]"
-std::string SectionLabel(std::string_view name) { return Concat("[", name, "]"); }
+std::string SectionLabel(std::string_view name) { return Concat("[", Echo(name), "]"); }
+
+// Names the first few parts that are ignored and counts the rest; `describe`
+// is only asked for those named.
+template <typename Describe>
+void Ignore(DeviceFileContents& contents, const Describe& describe)
+{
+    if (contents.Ignored.size() < kEchoItems)
+        contents.Ignored.push_back(describe());
+    else
+        ++contents.MoreIgnored;
+}
 
 // Reads one device section; when it cannot be used, says why in `problem`.
 std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)
@@ -65,7 +76,7 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
             return std::nullopt;
         auto parsed = ParseNumber(found->Value, max);
         if (!parsed && valid) {
-            problem = Concat(SectionLabel(section.Name), ", whose ", key, "=", found->Value, " is not a number from 0 to ",
+            problem = Concat(SectionLabel(section.Name), ", whose ", key, "=", Echo(found->Value), " is not a number from 0 to ",
                              std::to_string(max), " (decimal, or hexadecimal after 0x)");
             valid = false;
         }
@@ -97,12 +108,14 @@ bool IsDeviceKey(std::string_view name)
 }
 
 // A mistyped fault switch would otherwise leave the device working without a word.
-void NameUnknownKeys(const IniFile& file, const IniSection& section, std::vector<std::string>& ignored)
+void NameUnknownKeys(const IniFile& file, const IniSection& section, DeviceFileContents& contents)
 {
     file.ForEachKey(section, [&](const IniKey& key) {
         if (!IsDeviceKey(key.Name))
-            ignored.push_back(Concat(key.Name, "=", key.Value, " in ", SectionLabel(section.Name),
-                                     ", which is no key of a device"));
+            Ignore(contents, [&] {
+                return Concat(Echo(key.Name), "=", Echo(key.Value), " in ", SectionLabel(section.Name),
+                              ", which is no key of a device");
+            });
         return true;
     });
 }
@@ -188,23 +201,27 @@ DeviceFileContents ReadDeviceFile(std::string bytes)
     const auto& all = file.Sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto number = DeviceNumberOf(all[i].Name);
-        if (!number)
+        const auto header = [&] { return SectionLabel(all[i].Name); };
+        if (!number) {
+            Ignore(contents, [&] {
+                return Concat(header(), ", which names no device (Device 0 to Device ", std::to_string(kMaxDevices - 1), ")");
+            });
             continue;
-        const std::string header = SectionLabel(all[i].Name);
+        }
         if (*number >= kMaxDevices) {
-            contents.Ignored.push_back(Concat(header, ", whose index is above ", std::to_string(kMaxDevices - 1)));
+            Ignore(contents, [&] { return Concat(header(), ", whose index is above ", std::to_string(kMaxDevices - 1)); });
             continue;
         }
         if (sections[*number] != i) {
-            contents.Ignored.push_back(Concat(header, ", a second section for device ", std::to_string(*number)));
+            Ignore(contents, [&] { return Concat(header(), ", a second section for device ", std::to_string(*number)); });
             continue;
         }
         std::string problem;
         contents.Devices[*number] = ReadDevice(file, all[i], problem);
         if (!contents.Devices[*number])
-            contents.Ignored.push_back(std::move(problem));
+            Ignore(contents, [&] { return std::move(problem); });
         else
-            NameUnknownKeys(file, all[i], contents.Ignored);
+            NameUnknownKeys(file, all[i], contents);
     }
     return contents;
 }

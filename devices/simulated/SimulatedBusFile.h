@@ -48,12 +48,17 @@ inline constexpr std::string_view kDeviceKeys[] = {"ProductID",        "SerialNu
 
 // What a device file describes. A device section that cannot be used is
 // skipped: one with a bad value or without ProductID, one whose index is
-// above 31, and any later section for an index already listed. A key that no
-// device has is ignored, and its section used. `Ignored` says what was
-// ignored and why, in file order, such as "[Device 40], whose index is above 31".
+// above 31, and any later section for an index already listed. A section of
+// any other name, a mistyped "[Devce 1]" among them, describes no device. A
+// key that no device has is ignored, and its section used. `Ignored` says
+// what was ignored and why, in file order, such as "[Device 40], whose index
+// is above 31": the first kEchoItems of them, each name and value in it cut
+// to kEchoLength characters (Text.h); `MoreIgnored` counts the rest, since a
+// file may hold millions.
 struct DeviceFileContents {
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Devices;
     std::vector<std::string> Ignored;
+    std::size_t MoreIgnored = 0;
 };
 
 // Never fails: bytes that hold no device section describe an empty bus.
