@@ -5,6 +5,7 @@
 #include "DiagnosticPrinter.h"
 #include "simulated/SimulatedBus.h"
 #include "Watch.h"
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
 #include "support/JsonSchema.h"
@@ -15,8 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+
+#include <optional>
 #include <string>
 
 using namespace skorvalin;
@@ -216,6 +225,88 @@ TEST(WatchInProcess, ADeviceThatAcknowledgesTheWriteButKeepsItsByteHasFailed)
     const QJsonObject summary = Json(lines[1].toStdString());
     EXPECT_EQ(summary["handled"].toInt(), 1);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// Watch in-process with the program's own printer of what the library says,
+// on a bus opened as the program opens it.
+struct PrintedWatch {
+    explicit PrintedWatch(const std::optional<std::string>& devices)
+    {
+        if (devices)
+            Folder.Write("devices.ini", *devices);
+        Bus.emplace(Folder.Path("devices.ini"), Diagnostics.Sink());
+    }
+
+    ExitStatus Run(const WatchOptions& options)
+    {
+        NoDeviceChanges changes;
+        Watch watch(*Bus, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), Diagnostics, OutStream,
+                    ErrStream, options);
+        const ExitStatus status = watch.Run(-1);
+        OutStream.flush();
+        ErrStream.flush();
+        return status;
+    }
+
+    TestFolder Folder;
+    QString Out, Err;
+    QTextStream OutStream{&Out}, ErrStream{&Err};
+    DiagnosticPrinter Diagnostics{ErrStream};
+    std::optional<SimulatedBus> Bus;
+};
+
+// A journal socket that nobody reads, where libsystemd sends its entries.
+bool DeafJournalSocket()
+{
+    std::error_code error;
+    std::filesystem::create_directories("/run/systemd/journal", error);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/run/systemd/journal/socket");
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return !error && bound;
+}
+
+// watch looks for the devices again as it starts; what holds is said once.
+TEST(WatchInProcess, AMissingDeviceFileIsSaidOnce)
+{
+    PrintedWatch watch(std::nullopt);
+    watch.Run({0x80, 0, false, false});  // no device to wait for: one look, then the summary
+    EXPECT_EQ(watch.Err.count("Cannot read the simulated device file"), 1) << watch.Err.toStdString();
+}
+
+// Where the journal cannot be written, every event still reaches standard
+// output, also where standard output is the journal's own stream, and the
+// status is the devices' own.
+TEST(WatchInProcess, AJournalThatCannotBeWrittenLeavesTheEventsOnStandardOutput)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can take the journal away, in a mount namespace of its own";
+    const auto said = RunInChildProcess([] {
+        // The journal's socket is there, but nothing listens: a journal that
+        // is missing altogether takes every entry without a word.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", "/run", "tmpfs", 0, "size=1m") != 0 || !DeafJournalSocket())
+            return std::string("no deaf journal in a namespace of its own");
+        PrintedWatch watch(std::string(kBridge) + kAnalyser);
+        WatchOptions options{0x80, 2, false, false};
+        options.Journal = true;
+        options.Lines = false;
+        const ExitStatus status = watch.Run(options);
+        return std::to_string(status) + "\n" + watch.Out.toStdString() + watch.Err.toStdString();
+    });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->rfind("0\n", 0), 0u) << *said;
+    EXPECT_NE(said->find("Bridge (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)\n"), std::string::npos)
+        << *said;
+    EXPECT_NE(said->find("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"), std::string::npos) << *said;
+    EXPECT_NE(said->find("watch: 2 device(s) handled, 0 failed\n"), std::string::npos) << *said;
+    const auto journal = said->find("skorvalin-cli: cannot write to the journal: ");
+    EXPECT_NE(journal, std::string::npos) << *said;
+    EXPECT_EQ(journal, said->rfind("skorvalin-cli: cannot write to the journal: ")) << *said;
 }
 
 }  // namespace
