@@ -290,6 +290,11 @@ std::optional<IniKey> IniText::FindKey(const IniSection& section, std::string_vi
 
 IniFile IniFile::Parse(std::string bytes) { return IniFile(Decode(std::move(bytes))); }
 
+IniFile IniFile::Parse(std::shared_ptr<const void> owner, std::string_view bytes)
+{
+    return IniFile(Decode(std::move(owner), bytes));
+}
+
 IniFile::IniFile(IniText text) : IniText(std::move(text))
 {
     // Reserved once at a guess that fits common files, so that a large file's

@@ -80,6 +80,9 @@ private:
 class IniFile : public IniText {
 public:
     static IniFile Parse(std::string bytes);
+    // The same for bytes that `owner` keeps alive, or with no owner, bytes
+    // that the caller keeps for as long as the file is used.
+    static IniFile Parse(std::shared_ptr<const void> owner, std::string_view bytes);
 
     // Every listed section in file order, duplicates included.
     const std::vector<IniSection>& Sections() const { return AllSections; }

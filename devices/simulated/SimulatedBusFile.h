@@ -61,12 +61,13 @@ struct DeviceFileContents {
     std::size_t MoreIgnored = 0;
 };
 
-// Never fails: bytes that hold no device section describe an empty bus.
-DeviceFileContents ReadDeviceFile(std::string bytes);
+// Never fails: bytes that hold no device section describe an empty bus. The
+// bytes are read where they are: a device file may be megabytes.
+DeviceFileContents ReadDeviceFile(std::string_view bytes);
 
 // The device at one index as the file describes it; none when the file has
 // no usable section for it.
-std::optional<SimulatedDevice> DeviceInFile(std::string bytes, int deviceIndex);
+std::optional<SimulatedDevice> DeviceInFile(std::string_view bytes, int deviceIndex);
 
 // Sets the device's SpeedMode in the file's bytes, adding the key when the
 // section has none. Every byte outside the value stays as it was, in every
