@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -80,10 +79,8 @@ QString SetupAccessAdvice()
 
 QString AccessAdvice(const std::vector<Diagnostic>& said)
 {
-    const auto simulated = std::find_if(said.begin(), said.end(), [](const Diagnostic& diagnostic) {
-        return diagnostic.Cause == DiagnosticCause::Simulated;
-    });
-    if (simulated == said.end())
+    const Diagnostic* simulated = FindDiagnostic(said, DiagnosticCause::Simulated);
+    if (!simulated)
         return QStringLiteral("this user may not use the device; ") + SetupAccessAdvice();
     return SimulatedAccessAdvice(simulated->File);
 }
