@@ -19,11 +19,12 @@
 #include <utility>
 
 // The program's start-up, timed from the outside: the main window opens as
-// in the program itself (app/Skorvalin.cpp), and the process quits at the first idle-time read
-// of the speed mode, which is where start-up ends.
+// in the program itself (app/Skorvalin.cpp), and the process quits at the
+// first idle-time read of the speed mode, which is where start-up ends.
 //
-// With --shown it quits instead when the window is first painted, where it
-// has appeared. With --pointer it brings the pointer over the device list
+// With --lines it then prints the device list's lines, which the
+// same-content window shows. With --shown it quits instead when the window
+// is first painted, where it has appeared. With --pointer it brings the pointer over the device list
 // after the read, as a user does once the window is there: over its first
 // line and below its lines, each asking for a tooltip, and prints how long
 // each took until the window could take the next event.
@@ -82,8 +83,9 @@ protected:
 
 int main(int argc, char** argv)
 {
-    const bool pointer = argc > 1 && std::strcmp(argv[1], "--pointer") == 0;
-    const bool shown = argc > 1 && std::strcmp(argv[1], "--shown") == 0;
+    const bool printLines = argc == 2 && std::strcmp(argv[1], "--lines") == 0;
+    const bool pointer = argc == 2 && std::strcmp(argv[1], "--pointer") == 0;
+    const bool shown = argc == 2 && std::strcmp(argv[1], "--shown") == 0;
     int applicationArgc = argc > 0 ? 1 : 0;
     SkorvalinApplication application(applicationArgc, argv);
     // As the program opens it: with what the library says shown and printed,
@@ -115,5 +117,10 @@ int main(int argc, char** argv)
             });
         };
     MainForm.show();
-    return application.exec();
+    const int status = application.exec();
+    if (printLines)
+        if (const auto* list = MainForm.findChild<QListWidget*>(QStringLiteral("UnloadedList")))
+            for (int row = 0; row < list->count(); ++row)
+                std::printf("%s\n", list->item(row)->text().toUtf8().constData());
+    return status;
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace skorvalin::test;
@@ -147,6 +149,10 @@ TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner
         ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() || ::access(entry.path().c_str(), X_OK) == 0 ? 0755 : 0644), 0);
     ASSERT_EQ(::chmod(Program.Folder().Path("").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const auto reachable = RunInChildProcess([this] { return std::to_string(::access(Program.Executable().c_str(), X_OK)); },
+                                             ChildUser::Unprivileged);
+    if (reachable != "0")
+        GTEST_SKIP() << "the unprivileged user cannot run " << Program.Executable() << ": a folder on its way is closed";
     QProcessEnvironment environment;
     environment.insert("TVRDEV_SIMULATE", QString::fromStdString(file.string()));
     const CliResult result = Program.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
@@ -182,6 +188,63 @@ TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
         EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
     }
     EXPECT_EQ(Devices(), kDevices);
+}
+
+// Started through a link, from a working folder that holds a catalogue of
+// its own, as an installed program is: the catalogue beside the program
+// itself names the products.
+TEST_F(CommandLine, ReadsTheCatalogueBesideItselfNotBesideItsLinkNorInTheWorkingFolder)
+{
+    const TestFolder elsewhere;
+    elsewhere.Write("Skorvalin PID.ini", "[1234]\nNom=Elsewhere\n[2001]\nNom=Elsewhere\n");
+    std::filesystem::create_symlink(Program.Executable(), elsewhere.Path("skorvalin-cli"));
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(elsewhere.Path("").string()));
+    Program.StartAs(elsewhere.Path("skorvalin-cli"), process, {"list"}, Simulated);
+    const CliResult result = Finish(process);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB)\nAnalyser (Device #6/SN: 0000 0000 0000 00CD)\n");
+}
+
+struct CatalogueCase {
+    const char* What;
+    void (*Make)(const std::filesystem::path& catalogue);
+    const char* Said;  // on standard error, after the catalogue's path
+};
+
+class UnreadCatalogue : public CommandLine, public ::testing::WithParamInterface<CatalogueCase> {};
+
+// Every product then shows as unknown; the command still does its work.
+TEST_P(UnreadCatalogue, IsSaidOnceOnStandardError)
+{
+    const auto catalogue = Program.Folder().Path("Skorvalin PID.ini");
+    std::filesystem::remove(catalogue);
+    GetParam().Make(catalogue);
+    const CliResult result = Run({"list"});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_NE(result.Out.find("Unknown PID [1234] (Device #0"), std::string::npos) << result.Out;
+    const std::string said = "skorvalin-cli: The product catalogue \"" + catalogue.string() + "\" " + GetParam().Said
+                             + "; every product shows as \"Unknown PID\".\n";
+    EXPECT_EQ(Count(result.Err, said), 1u) << result.Err;
+    EXPECT_EQ(Count(result.Err, "catalogue"), 1u) << result.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
+    CatalogueCase{"missing", [](const std::filesystem::path&) {}, "is missing"},
+    CatalogueCase{"a folder", [](const std::filesystem::path& catalogue) { std::filesystem::create_directory(catalogue); },
+                  "cannot be read: Not a regular file"},
+    CatalogueCase{"UTF-16BE",
+                  [](const std::filesystem::path& catalogue) {
+                      std::ofstream(catalogue, std::ios::binary) << Utf16BeFile(kCatalogue);
+                  },
+                  "cannot be read: Encoded as UTF-16BE, which is not read"}),
+    CaseName());
+
+TEST_F(CommandLine, SaysNothingOfACatalogueThatWasRead)
+{
+    const CliResult result = Run({"list"});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Err.find("catalogue"), std::string::npos) << result.Err;
 }
 
 TEST_F(CommandLine, HelpAndVersionSucceed)

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <latch>
 #include <optional>
 #include <string>
@@ -397,9 +398,13 @@ TEST_P(ConcurrentWriters, LoseNoChange)
             int start[2];
             ASSERT_EQ(::pipe(start), 0);
             std::vector<pid_t> children;
+            int forkError = 0;
             for (int device = 0; device < kWriters; ++device) {
                 const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
+                if (child < 0) {
+                    forkError = errno;
+                    break;
+                }
                 if (child == 0) {
                     ::close(start[1]);
                     char go = 0;
@@ -412,13 +417,19 @@ TEST_P(ConcurrentWriters, LoseNoChange)
                 }
                 children.push_back(child);
             }
+            // The writers start, all of them, also those of a round that
+            // could not start every writer; each is waited for.
             ::close(start[0]);
             ::close(start[1]);
-            for (int device = 0; device < kWriters; ++device) {
+            for (std::size_t device = 0; device < children.size(); ++device) {
                 int status = 0;
-                ASSERT_EQ(::waitpid(children[device], &status, 0), children[device]);
-                succeeded[device] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                pid_t ended = 0;
+                do
+                    ended = ::waitpid(children[device], &status, 0);
+                while (ended < 0 && errno == EINTR);
+                succeeded[device] = ended == children[device] && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
+            ASSERT_EQ(children.size(), std::size_t(kWriters)) << "cannot start a writer: " << std::strerror(forkError);
         } else {
             std::latch start(kWriters);
             std::vector<std::thread> threads;

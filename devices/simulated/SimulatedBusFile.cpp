@@ -205,7 +205,7 @@ std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
 
 DeviceFileContents ReadDeviceFile(std::string_view bytes)
 {
-    const IniFile file = IniFile::Parse(nullptr, bytes);
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const auto sections = DeviceSections(file);
     DeviceFileContents contents;
     const auto& all = file.Sections();
@@ -247,7 +247,7 @@ std::optional<SimulatedDevice> DeviceInFile(std::string_view bytes, int deviceIn
 {
     if (deviceIndex < 0 || deviceIndex >= kMaxDevices)
         return std::nullopt;
-    const IniFile file = IniFile::Parse(nullptr, bytes);
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const std::size_t section = DeviceSections(file)[std::size_t(deviceIndex)];
     if (section == kNoSection)
         return std::nullopt;
@@ -261,7 +261,7 @@ StatusCode SetSpeedModeInFile(std::string& bytes, int deviceIndex, std::uint8_t 
         return ENODEV;
     // Read where the bytes are; each replacement is made from text of its own,
     // and `file` is not read once the bytes have changed.
-    const IniFile file = IniFile::Parse(nullptr, bytes);
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const std::size_t sectionIndex = DeviceSections(file)[std::size_t(deviceIndex)];
     if (sectionIndex == kNoSection)
         return ENODEV;

@@ -5,34 +5,52 @@
 
 #include <QDeadlineTimer>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace skorvalin::test {
 
 namespace {
 
 constexpr int kPatienceMs = 30000;
 
+// An exported TVRDEV_SIMULATE would move a test meant for the USB onto the
+// simulated bus, and JOURNAL_STREAM could send watch's events to the journal.
+constexpr const char* kChoosingVariables[] = {"TVRDEV_SIMULATE", "JOURNAL_STREAM"};
+
 }  // namespace
 
-CliCopy::CliCopy(std::string_view catalogue)
+CliCopy::CliCopy(std::string_view catalogue) : Files(ProgramsFolder())
 {
-    std::filesystem::copy_file(ExecutableDirectory() / "skorvalin-cli", Files.Path("skorvalin-cli"));
+    std::filesystem::copy_file(ExecutableDirectory() / "skorvalin-cli", Executable());
     Files.Write(kCatalogueFileName, catalogue);
 }
 
 void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra,
                     std::optional<UserIds> user) const
 {
+    StartAs(Executable(), process, arguments, extra, user);
+}
+
+void CliCopy::StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
+                      const QProcessEnvironment& extra, std::optional<UserIds> user) const
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : kChoosingVariables)
+        environment.remove(QLatin1String(variable));
     environment.insert("LC_ALL", "C");
     environment.insert(extra);
     process.setProcessEnvironment(environment);
-    const QString program = QString::fromStdString(Files.Path("skorvalin-cli").string());
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const QString path = QString::fromStdString(program.string());
     if (user)
+        // The new user keeps the signal that the change of user would clear.
         process.start("setpriv", QStringList{"--reuid", QString::number(user->Uid), "--regid", QString::number(user->Gid),
-                                             "--clear-groups", program}
+                                             "--clear-groups", "--pdeathsig", "keep", path}
                                      + arguments);
     else
-        process.start(program, arguments);
+        process.start(path, arguments);
     process.waitForStarted(kPatienceMs);
 }
 
