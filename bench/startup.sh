@@ -25,7 +25,8 @@
 # which the three take turns, of the time until the window first paints
 # (startup_probe --shown), and their ratios to the one-device file. Last,
 # where valgrind is installed, the instructions of one run of each
-# start-up (callgrind), which do not change with the machine's load.
+# start-up (callgrind), which do not change with the machine's load, the
+# long notes' against the one-device file's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -116,4 +117,10 @@ for catalogue in sample largest; do
     program=$(instructions "$work/$catalogue/startup_probe")
     awk -v catalogue="$catalogue" -v same="$same" -v program="$program" 'BEGIN {
         printf "  %-8s catalogue: same-content window %d, Skorvalin %d: %.2f x\n", catalogue, same, program, program / same }'
+done
+one=$(TVRDEV_SIMULATE="$work/notes/one-device.ini" instructions "$work/notes/startup_probe" --shown)
+for file in long-note largest; do
+    notes=$(TVRDEV_SIMULATE="$work/notes/$file.ini" instructions "$work/notes/startup_probe" --shown)
+    awk -v file="$file" -v one="$one" -v notes="$notes" 'BEGIN {
+        printf "  %-10s until the first paint: one device %d, %s %d: %.2f x\n", file, one, file, notes, notes / one }'
 done

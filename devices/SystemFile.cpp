@@ -77,17 +77,26 @@ int LockWholeFile(int fd, short type)
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Stops at the limit even when the file grows while it is read.
+// Reads straight into the string's own room, so that a file of many
+// megabytes is not copied once more. Bytes it holds already, from an earlier
+// read of the same file, are overwritten in place: their room is neither
+// allocated nor filled again.
 int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
 {
-    bytes.clear();
-    if (!S_ISREG(info.st_mode))
-        return kNotARegularFile;
-    if (std::uint64_t(info.st_size) > maxSize)
-        return kFileTooLarge;
-    bytes.reserve(std::size_t(info.st_size));
-    char buffer[65536];
+    if (!S_ISREG(info.st_mode) || std::uint64_t(info.st_size) > maxSize) {
+        bytes.clear();
+        return S_ISREG(info.st_mode) ? kFileTooLarge : kNotARegularFile;
+    }
+    // Room for what the file held when it was opened, and a little more to
+    // see the end, or that it grew.
+    constexpr std::size_t kMore = 65536;
+    bytes.reserve(std::size_t(info.st_size) + kMore);
+    bytes.resize(std::size_t(info.st_size));
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size())
+            bytes.resize(size + kMore);
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,13 +105,15 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
             return error;
         }
         if (got == 0)
-            return 0;
-        if (bytes.size() + std::size_t(got) > maxSize) {
+            break;
+        size += std::size_t(got);
+        if (size > maxSize) {
             bytes.clear();
             return kFileTooLarge;
         }
-        bytes.append(buffer, std::size_t(got));
     }
+    bytes.resize(size);
+    return 0;
 }
 
 int ReplaceFile(const std::filesystem::path& target, const struct stat& original, std::string_view bytes)
@@ -196,8 +207,8 @@ int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std
 
 int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
 {
-    bytes.clear();
-    return OpenToRead(path, [&](int fd, const struct stat&) {
+    // What `bytes` holds is the room for this read: an earlier read of the file, as often as not.
+    const int status = OpenToRead(path, [&](int fd, const struct stat&) {
         if (const int code = LockWholeFile(fd, F_RDLCK))
             return code;
         // As it is once the editor is done.
@@ -206,6 +217,9 @@ int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std
             return errno;
         return ReadOpenFile(fd, info, maxSize, bytes);
     });
+    if (status != 0)
+        bytes.clear();
+    return status;
 }
 
 std::string FileErrorText(int error, std::uint64_t maxSize)

@@ -28,7 +28,9 @@ inline constexpr int kFileTooLarge = EFBIG;
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
 // ReadSystemFile for a file that EditSystemFile changes: under the shared
-// lock, so that a change made in place is read whole or not at all.
+// lock, so that a change made in place is read whole or not at all. The
+// bytes replace what `bytes` holds, in its own room: a reader that keeps one
+// string for every read of a large file reads it without fresh memory.
 int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
 // Why ReadSystemFile or EditSystemFile failed, in words for people: the two
