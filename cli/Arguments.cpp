@@ -216,8 +216,8 @@ const std::vector<CommandRow>& Commands()
 {
     static const std::vector<CommandRow> commands{
         {"list", CommandName::List, "list [--json] [--speed]",
-         "Prints the device list, one line per device, as the window shows\n"
-         "it.",
+         "Prints the device list, one line per device as get-speed and set-speed\n"
+         "name it, with its serial number wherever it was read.",
          {kJson, {"--speed", nullptr, "read each device's speed mode too"}},
          "0  the list was printed, and with --speed every device was read\n"
          "1  the set-up is broken (no vendor ID, settings or device file unreadable),\n"
@@ -245,7 +245,8 @@ const std::vector<CommandRow>& Commands()
         {"watch", CommandName::Watch, "watch --set full|normal [--count N] [--new-only] [--json] [--journal]",
          "Sets each device as it is plugged in, reads it back and prints one\n"
          "line for it; also a line when a device leaves, and a summary at the\n"
-         "end. Ends after N devices, or at Ctrl+C or SIGTERM.",
+         "end. Ends after N devices, or at Ctrl+C or SIGTERM, or at once when a\n"
+         "line cannot be written.",
          {{"--set", "full|normal", "the speed mode to set"},
           {"--count", "N", "end after N devices"},
           {"--new-only", nullptr, "leave the devices attached at the start alone"},
@@ -253,7 +254,7 @@ const std::vector<CommandRow>& Commands()
           {"--journal", nullptr, "send each event to the journal as one entry with SKORVALIN_* fields;\n"
                                  "the default when standard error is connected to the journal"}},
          "0  every device handled was set\n"
-         "1  a device failed, or the output could not be written\n"
+         "1  a device failed, or a line could not be written (watch then stops)\n"
          "2  bad arguments: nothing was done\n"
          "3  devices arriving and leaving cannot be watched (the USB cannot be used,\n"
          "   no vendor ID is set)",

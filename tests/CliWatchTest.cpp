@@ -6,6 +6,7 @@
 #include "DiagnosticPrinter.h"
 #include "simulated/SimulatedBus.h"
 #include "Watch.h"
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
 #include "support/JsonSchema.h"
@@ -16,10 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/timerfd.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 using namespace skorvalin;
@@ -196,39 +203,56 @@ private:
     bool Edit = true;
 };
 
-// Watch in-process on a device file, until it has handled `count` devices.
-struct InProcess {
-    explicit InProcess(const std::string& devices) { Folder.Write("devices.ini", devices); }
+// The device file, written before the bus that reads it is opened.
+struct DeviceFolder {
+    explicit DeviceFolder(const std::optional<std::string>& devices)
+    {
+        if (devices)
+            Folder.Write("devices.ini", *devices);
+    }
 
-    // Without `changes`, nothing arrives or leaves while it runs. With them,
-    // it gives up after ten seconds, should it wait for a device in vain.
+    TestFolder Folder;
+};
+
+// Watch in-process on a device file, with the program's own printer of what
+// the library says, on a bus opened as the program opens it.
+struct InProcess : DeviceFolder {
+    using DeviceFolder::DeviceFolder;
+
+    // Until it has handled `count` devices. Without `changes`, nothing
+    // arrives or leaves while it runs. With them, it gives up after ten
+    // seconds, should it wait for a device in vain.
     ExitStatus Run(DeviceLibrary& library, int count, bool json, DeviceWatch* changes = nullptr)
     {
-        QTextStream out(&Out), err(&Err);
-        DiagnosticPrinter diagnostics(err);
+        return Run(library, WatchOptions{0x80, count, false, json}, changes);
+    }
+
+    ExitStatus Run(DeviceLibrary& library, const WatchOptions& options, DeviceWatch* changes = nullptr)
+    {
         NoDeviceChanges none;
         Watch watch(library, changes ? *changes : none, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")),
-                    diagnostics, out, err, {0x80, count, false, json});
+                    Diagnostics, OutStream, ErrStream, options);
         const int deadline = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
         const itimerspec tenSeconds{{}, {10, 0}};
         ::timerfd_settime(deadline, 0, &tenSeconds, nullptr);
         const ExitStatus status = watch.Run(changes ? deadline : -1);
         ::close(deadline);
-        out.flush();
-        err.flush();
+        OutStream.flush();
+        ErrStream.flush();
         return status;
     }
 
-    TestFolder Folder;
-    SimulatedBus Bus{Folder.Path("devices.ini")};
     QString Out, Err;
+    QTextStream OutStream{&Out}, ErrStream{&Err};
+    DiagnosticPrinter Diagnostics{ErrStream};
+    SimulatedBus Bus{Folder.Path("devices.ini"), Diagnostics.Sink()};
 };
 
 // Another device is plugged in while the first is written, in watch's first
 // scan, after the bus was read: the change comes before watch waits for any.
 TEST(WatchInProcess, ADevicePluggedInDuringItsOwnScanIsSet)
 {
-    InProcess watch(kBridge);
+    InProcess watch{std::string(kBridge)};
     EditAtWrite library(watch.Bus, watch.Folder, std::string(kBridge) + kAnalyser);
     const auto changes = WatchDeviceChanges(watch.Bus);
     ASSERT_TRUE(changes);
@@ -263,6 +287,60 @@ TEST(WatchInProcess, ADeviceThatAcknowledgesTheWriteButKeepsItsByteHasFailed)
     const QJsonObject summary = Json(lines[1].toStdString());
     EXPECT_EQ(summary["handled"].toInt(), 1);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// A journal socket that nobody reads, where libsystemd sends its entries.
+bool DeafJournalSocket()
+{
+    std::error_code error;
+    std::filesystem::create_directories("/run/systemd/journal", error);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/run/systemd/journal/socket");
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return !error && bound;
+}
+
+// watch looks for the devices again as it starts; what holds is said once.
+TEST(WatchInProcess, AMissingDeviceFileIsSaidOnce)
+{
+    InProcess watch(std::nullopt);
+    watch.Run(watch.Bus, 0, false);  // no device to wait for: one look, then the summary
+    EXPECT_EQ(watch.Err.count("Cannot read the simulated device file"), 1) << watch.Err.toStdString();
+}
+
+// Where the journal cannot be written, every event still reaches standard
+// output, also where standard output is the journal's own stream, and the
+// status is the devices' own.
+TEST(WatchInProcess, AJournalThatCannotBeWrittenLeavesTheEventsOnStandardOutput)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can take the journal away, in a mount namespace of its own";
+    const auto said = RunInChildProcess([] {
+        // The journal's socket is there, but nothing listens: a journal that
+        // is missing altogether takes every entry without a word.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", "/run", "tmpfs", 0, "size=1m") != 0 || !DeafJournalSocket())
+            return std::string("no deaf journal in a namespace of its own");
+        InProcess watch(std::string(kBridge) + kAnalyser);
+        WatchOptions options{0x80, 2, false, false};
+        options.Journal = true;
+        options.Lines = false;
+        const ExitStatus status = watch.Run(watch.Bus, options);
+        return std::to_string(status) + "\n" + watch.Out.toStdString() + watch.Err.toStdString();
+    });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->rfind("0\n", 0), 0u) << *said;
+    EXPECT_NE(said->find("Bridge (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)\n"), std::string::npos)
+        << *said;
+    EXPECT_NE(said->find("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"), std::string::npos) << *said;
+    EXPECT_NE(said->find("watch: 2 device(s) handled, 0 failed\n"), std::string::npos) << *said;
+    const auto journal = said->find("skorvalin-cli: cannot write to the journal: ");
+    EXPECT_NE(journal, std::string::npos) << *said;
+    EXPECT_EQ(journal, said->rfind("skorvalin-cli: cannot write to the journal: ")) << *said;
 }
 
 }  // namespace

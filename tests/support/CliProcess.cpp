@@ -27,13 +27,14 @@ CliCopy::CliCopy(std::string_view catalogue) : Files(ProgramsFolder())
     Files.Write(kCatalogueFileName, catalogue);
 }
 
-void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra) const
+void CliCopy::Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra,
+                    std::optional<UserIds> user) const
 {
-    StartAs(Executable(), process, arguments, extra);
+    StartAs(Executable(), process, arguments, extra, user);
 }
 
 void CliCopy::StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
-                      const QProcessEnvironment& extra) const
+                      const QProcessEnvironment& extra, std::optional<UserIds> user) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : kChoosingVariables)
@@ -42,14 +43,22 @@ void CliCopy::StartAs(const std::filesystem::path& program, QProcess& process, c
     environment.insert(extra);
     process.setProcessEnvironment(environment);
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    process.start(QString::fromStdString(program.string()), arguments);
+    const QString path = QString::fromStdString(program.string());
+    if (user)
+        // The new user keeps the signal that the change of user would clear.
+        process.start("setpriv", QStringList{"--reuid", QString::number(user->Uid), "--regid", QString::number(user->Gid),
+                                             "--clear-groups", "--pdeathsig", "keep", path}
+                                     + arguments);
+    else
+        process.start(path, arguments);
     process.waitForStarted(kPatienceMs);
 }
 
-CliResult CliCopy::Run(const QStringList& arguments, const QProcessEnvironment& extra) const
+CliResult CliCopy::Run(const QStringList& arguments, const QProcessEnvironment& extra,
+                       std::optional<UserIds> user) const
 {
     QProcess process;
-    Start(process, arguments, extra);
+    Start(process, arguments, extra, user);
     return Finish(process);
 }
 
