@@ -68,27 +68,20 @@ int ListJournalFiles(const QString& folder, std::vector<std::string>& files)
     return 0;
 }
 
-void MatchOurEntries(sd_journal* journal, const QStringList& stations)
+bool IsStation(const QStringList& stations, std::string_view hostname)
 {
-    for (const char* event : {"set", "failed", "left"})
-        sd_journal_add_match(journal, ("MESSAGE_ID=" + std::string(MessageIdOf(event))).c_str(), 0);
-    // An entry that this program sent itself, whatever its fields.
-    sd_journal_add_disjunction(journal);
-    sd_journal_add_match(journal, "SYSLOG_IDENTIFIER=skorvalin-cli", 0);
-    sd_journal_add_match(journal, "_TRANSPORT=journal", 0);
-    if (stations.isEmpty())
-        return;
-    sd_journal_add_conjunction(journal);
-    for (const QString& station : stations) {
-        const QByteArray match = "_HOSTNAME=" + station.toUtf8();
-        sd_journal_add_match(journal, match.constData(), std::size_t(match.size()));
-    }
+    return stations.isEmpty() || stations.contains(QString::fromUtf8(hostname.data(), qsizetype(hostname.size())));
 }
 
 void ReadEntries(sd_journal* journal, const RecordScope& scope, ReportTally& tally)
 {
     sd_journal_set_data_threshold(journal, kDataThreshold);
-    MatchOurEntries(journal, scope.Stations);
+    // Every entry that this program has ever sent names it so, whatever
+    // release sent it. One match on one field keeps the reading as fast as
+    // the journal itself: libsystemd looks for the next match in every open
+    // file at each step, and matches over several fields cost it many times
+    // more with a line's sixteen files. The rest is told from the fields.
+    sd_journal_add_match(journal, "SYSLOG_IDENTIFIER=skorvalin-cli", 0);
     if (scope.Since)
         sd_journal_seek_realtime_usec(journal, *scope.Since);
     JournalRecord record;
@@ -98,8 +91,8 @@ void ReadEntries(sd_journal* journal, const RecordScope& scope, ReportTally& tal
             tally.AddUnreadable();
             continue;
         }
-        // The files of many stations interleave by time, so one past the
-        // end does not mean that all after it are.
+        // A station's clock may have stepped back, so one entry past the end
+        // does not mean that all after it are.
         if ((scope.Since && time < *scope.Since) || (scope.Until && time > *scope.Until))
             continue;
         EntryFields fields;
@@ -109,6 +102,8 @@ void ReadEntries(sd_journal* journal, const RecordScope& scope, ReportTally& tal
         sd_journal_restart_data(journal);
         while ((more = sd_journal_enumerate_available_data(journal, &data, &length)) > 0)
             fields.Take(std::string_view(static_cast<const char*>(data), length));
+        if (fields.Hostname && !IsStation(scope.Stations, *fields.Hostname))
+            continue;
         const EntryKind kind = more < 0 ? EntryKind::Unreadable : ReadRecord(fields, time, record);
         if (kind == EntryKind::Record)
             tally.Add(record);
@@ -156,19 +151,18 @@ JournalReading ReadJournal(const JournalSource& source, const RecordScope& scope
         reading.LocalAccessDenied = reading.LocalAccessDenied || (local && (unread.Error == EACCES || unread.Error == EPERM));
     if (reading.LocalAccessDenied)
         return reading;
-    // File by file: libsystemd looks for the next match in every file open at
-    // each step, which costs seven times the reading itself with a line's
-    // sixteen files. The tally orders a device's records by their time.
-    for (const std::string& file : readable) {
-        int error = 0;
-        const JournalHandle journal = OpenFiles({file}, error);
-        if (!journal) {
+    if (readable.empty())
+        return reading;
+    int error = 0;
+    const JournalHandle journal = OpenFiles(readable, error);
+    if (!journal) {
+        // Each of them opened alone a moment ago.
+        for (const std::string& file : readable)
             reading.Unread.push_back({QFile::decodeName(file.c_str()), error});
-            continue;
-        }
-        reading.AnyRead = true;
-        ReadEntries(journal.get(), scope, tally);
+        return reading;
     }
+    reading.AnyRead = true;
+    ReadEntries(journal.get(), scope, tally);
     return reading;
 }
 

@@ -22,6 +22,7 @@ struct FieldSlot {
 constexpr FieldSlot kSlots[] = {
     {"MESSAGE_ID=", &EntryFields::MessageId},
     {"_HOSTNAME=", &EntryFields::Hostname},
+    {"_TRANSPORT=", &EntryFields::Transport},
     {"SKORVALIN_EVENT=", &EntryFields::Event},
     {"SKORVALIN_OUTCOME=", &EntryFields::Outcome},
     {"SKORVALIN_SERIAL_NUMBER=", &EntryFields::SerialNumber},
@@ -94,9 +95,16 @@ EntryKind ReadRecord(const EntryFields& fields, JournalTime time, JournalRecord&
     if (fields.MessageId == MessageIdOf("summary"))
         return EntryKind::Summary;
     const KindOfEvent* kind = nullptr;
-    for (const KindOfEvent& each : kRecordEvents)
+    bool ourId = false;
+    for (const KindOfEvent& each : kRecordEvents) {
+        ourId = ourId || fields.MessageId == MessageIdOf(each.Event);
         if (fields.MessageId == MessageIdOf(each.Event) && fields.Event == each.Event)
             kind = &each;
+    }
+    // Under the service the journal keeps what the program prints, with its
+    // name; only the entries that it sent itself are records.
+    if (!ourId && fields.Transport != "journal")
+        return EntryKind::Line;
     if (!kind || !fields.Hostname || fields.Hostname->empty())
         return EntryKind::Unreadable;
     record = JournalRecord{};

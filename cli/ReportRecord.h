@@ -31,6 +31,7 @@ struct JournalRecord {
 struct EntryFields {
     std::optional<std::string_view> MessageId;
     std::optional<std::string_view> Hostname;
+    std::optional<std::string_view> Transport;
     std::optional<std::string_view> Event;
     std::optional<std::string_view> Outcome;
     std::optional<std::string_view> SerialNumber;
@@ -47,11 +48,12 @@ struct EntryFields {
 enum class EntryKind {
     Record,      // a device's record
     Summary,     // the end of a watch run, which counts no device
+    Line,        // a line that the program printed, which the journal kept from its output
     Unreadable,  // lacks a field that this release writes, or holds one this release does not write
 };
 
 // Reads the entry's fields into `record`, checking them against what this
-// release writes: the MESSAGE_ID of its kind of event and a SKORVALIN_EVENT
+// release writes (an entry that the program did not send itself is a Line): the MESSAGE_ID of its kind of event and a SKORVALIN_EVENT
 // that agrees, the station, an outcome of that kind, an error code with a
 // failure, and serial numbers and product IDs in hexadecimal.
 EntryKind ReadRecord(const EntryFields& fields, JournalTime time, JournalRecord& record);
