@@ -6,16 +6,6 @@
 
 namespace skorvalin::app {
 
-namespace {
-
-bool SaidOnEveryPass(DiagnosticCause cause)
-{
-    return cause == DiagnosticCause::DeviceFileUnreadable || cause == DiagnosticCause::DeviceFileIgnored
-           || cause == DiagnosticCause::TooManyDevices;
-}
-
-}  // namespace
-
 DiagnosticSink DeviceDiagnostics::Sink()
 {
     return [this](const Diagnostic& diagnostic) {
@@ -26,7 +16,7 @@ DiagnosticSink DeviceDiagnostics::Sink()
 
 void DeviceDiagnostics::BeginRedetection()
 {
-    std::erase_if(Said, [](const Diagnostic& diagnostic) { return SaidOnEveryPass(diagnostic.Cause); });
+    std::erase_if(Said, [](const Diagnostic& diagnostic) { return SaidOnEveryLook(diagnostic.Cause); });
 }
 
 QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics)

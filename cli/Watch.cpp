@@ -18,7 +18,7 @@
 namespace skorvalin::cli {
 
 Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
-             const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options)
+             DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options)
     : Library(library), Changes(changes), Known(std::move(known)), Diagnostics(diagnostics), Out(out), Err(err),
       Options(options)
 {
@@ -66,6 +66,7 @@ void Watch::PrintSummary()
 
 void Watch::Scan(bool handleNew)
 {
+    Diagnostics.BeginLook();
     ForgetDevices(Library);
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
     std::vector<DeviceIdentity> identities;

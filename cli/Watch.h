@@ -32,7 +32,7 @@ struct WatchOptions {
 class Watch {
 public:
     Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
-          const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
+          DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
 
     // Runs until Count devices are handled, `stop` becomes readable (-1:
     // never), or a line cannot be written to standard output, then prints the
@@ -51,7 +51,7 @@ private:
     DeviceLibrary& Library;
     DeviceWatch& Changes;
     std::vector<TKnownPIDData> Known;
-    const DiagnosticPrinter& Diagnostics;
+    DiagnosticPrinter& Diagnostics;
     QTextStream& Out;
     QTextStream& Err;
     WatchOptions Options;

@@ -39,6 +39,15 @@ inline const Diagnostic* FindDiagnostic(const std::vector<Diagnostic>& said, Dia
     return found == said.end() ? nullptr : &*found;
 }
 
+// Whether the library says this on every look for devices (a device file
+// that cannot be read, its parts left out, too many devices) rather than once,
+// when it opens: a program shows these as its latest look found them.
+inline bool SaidOnEveryLook(DiagnosticCause cause)
+{
+    return cause == DiagnosticCause::DeviceFileUnreadable || cause == DiagnosticCause::DeviceFileIgnored
+           || cause == DiagnosticCause::TooManyDevices;
+}
+
 // Whether the library said this already, with the same cause and words: it
 // says some things on every look for devices, which a program shows once.
 inline bool AlreadySaid(const std::vector<Diagnostic>& said, const Diagnostic& diagnostic)

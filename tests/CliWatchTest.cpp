@@ -167,6 +167,33 @@ TEST_F(WatchCommand, NewOnlySetsADeviceThatArrivesLaterAndLeavesTheOthersAlone)
     EXPECT_NE(devices.find("SerialNumber=0xB2\nSpeedMode=0x80"), std::string::npos) << devices;
 }
 
+// What holds at every look is said when it begins to hold, not again while
+// it holds, and again once it has stopped holding and comes back: a station
+// whose device file goes missing twice says so twice.
+TEST_F(WatchCommand, SaysThatTheDeviceFileIsMissingEachTimeItGoes)
+{
+    constexpr char kMissing[] = "Cannot read the simulated device file";
+    Start({"watch", "--set", "full", "--json"});
+    int missing = 0;
+    for (auto line = NextLine(Process, QProcess::StandardError); line && line->find("watching for devices") == std::string::npos;
+         line = NextLine(Process, QProcess::StandardError))
+        missing += line->find(kMissing) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(missing, 1);
+
+    Plug(kBridge);
+    EXPECT_EQ(Json(NextLine(Process, QProcess::StandardOutput))["event"].toString(), "set");
+    std::filesystem::remove(Program.Folder().Path("devices.ini"));
+    EXPECT_EQ(Json(NextLine(Process, QProcess::StandardOutput))["event"].toString(), "left");
+    const auto again = NextLine(Process, QProcess::StandardError);
+    ASSERT_TRUE(again) << "the second time went unsaid";
+    EXPECT_NE(again->find(kMissing), std::string::npos) << *again;
+
+    Process.terminate();
+    EXPECT_EQ(Json(NextLine(Process, QProcess::StandardOutput))["event"].toString(), "summary");
+    const CliResult result = Finish(Process);
+    EXPECT_EQ(result.Err.find(kMissing), std::string::npos) << "said more than twice: " << result.Err;
+}
+
 TEST_F(WatchCommand, EndsAfterCountDevices)
 {
     Plug(std::string(kBridge) + kAnalyser);
