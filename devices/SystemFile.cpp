@@ -57,33 +57,43 @@ int WriteAll(int fd, std::string_view bytes)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Stops at the limit even when the file grows while it is read.
-int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
+// The one loop that reads a file: each piece is handed on as it arrives, so a
+// reader that keeps only what it needs never holds the whole file. Stops at
+// the limit even when the file grows while it is read.
+int ReadOpenFileInPieces(int fd, const struct stat& info, std::uint64_t maxSize,
+                         const std::function<void(std::string_view piece)>& take)
 {
-    bytes.clear();
     if (!S_ISREG(info.st_mode))
         return kNotARegularFile;
     if (std::uint64_t(info.st_size) > maxSize)
         return kFileTooLarge;
-    bytes.reserve(std::size_t(info.st_size));
-    char buffer[65536];
+    char buffer[kFilePieceSize];
+    std::uint64_t size = 0;
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            bytes.clear();
-            return error;
+            return errno;
         }
         if (got == 0)
             return 0;
-        if (bytes.size() + std::size_t(got) > maxSize) {
-            bytes.clear();
+        size += std::uint64_t(got);
+        if (size > maxSize)
             return kFileTooLarge;
-        }
-        bytes.append(buffer, std::size_t(got));
+        take(std::string_view(buffer, std::size_t(got)));
     }
+}
+
+int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
+{
+    bytes.clear();
+    if (S_ISREG(info.st_mode) && std::uint64_t(info.st_size) <= maxSize)
+        bytes.reserve(std::size_t(info.st_size));
+    const int error = ReadOpenFileInPieces(fd, info, maxSize, [&](std::string_view piece) { bytes.append(piece); });
+    if (error)
+        bytes.clear();
+    return error;
 }
 
 int ReplaceFile(const std::filesystem::path& target, const struct stat& original, std::string_view bytes)
@@ -135,6 +145,13 @@ int OpenToRead(const std::filesystem::path& path, const std::function<int(int fd
 }
 
 }  // namespace
+
+int ReadSystemFileInPieces(const std::filesystem::path& path, std::uint64_t maxSize,
+                           const std::function<void(std::string_view piece)>& take)
+{
+    return OpenToRead(path,
+                      [&](int fd, const struct stat& info) { return ReadOpenFileInPieces(fd, info, maxSize, take); });
+}
 
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
 {
