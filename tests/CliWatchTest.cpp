@@ -178,7 +178,7 @@ struct InProcess {
         QTextStream out(&Out), err(&Err);
         DiagnosticPrinter diagnostics(err);
         NoDeviceChanges changes;
-        Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), diagnostics, out, err,
+        Watch watch(library, changes, ReadKnownPIDs("[1234]\nNom=Bridge\n"), diagnostics, out, err,
                     {0x80, count, false, json});
         const ExitStatus status = watch.Run(-1);
         out.flush();
