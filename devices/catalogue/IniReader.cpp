@@ -1,39 +1,34 @@
 #include "catalogue/IniReader.h"
 
-#include <algorithm>
-
 namespace skorvalin {
 
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
 // The profile service trims these and nothing else; a no-break space stays.
 bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
 
-// The text without the profile service's blanks at either end.
-std::string_view TrimBlanks(std::string_view text)
+std::string_view WithoutLeadingBlanks(std::string_view text)
 {
     std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsProfileBlank(text[begin]))
+    while (begin < text.size() && IsProfileBlank(text[begin]))
         ++begin;
-    while (end > begin && IsProfileBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
+    return text.substr(begin);
 }
+
+std::string_view WithoutTrailingBlanks(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && IsProfileBlank(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string_view TrimBlanks(std::string_view text) { return WithoutTrailingBlanks(WithoutLeadingBlanks(text)); }
 
 // The first bytes of a file tell its encoding.
 constexpr std::size_t kLongestMark = 3;
 
 }  // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return x == y || AsciiLower(x) == AsciiLower(y);
-           });
-}
 
 std::string_view IniDecoder::Decode(std::string_view piece, bool last)
 {
@@ -94,10 +89,11 @@ IniLine ReadIniLine(std::string_view text)
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos)
         return {};
-    const std::string_view name = TrimBlanks(content.substr(0, equals));
+    // The line is trimmed already: the name only at its end, the value only at its start.
+    const std::string_view name = WithoutTrailingBlanks(content.substr(0, equals));
     if (name.empty())
         return {};  // the profile service stopped reading the section here and lost the rest
-    const std::string_view raw = TrimBlanks(content.substr(equals + 1));
+    const std::string_view raw = WithoutLeadingBlanks(content.substr(equals + 1));
     std::string_view value = raw;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -193,6 +194,12 @@ private:
     std::vector<IniSection> AllSections;
 };
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Names and keys compare without regard to ASCII case.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return x == y || lower(x) == lower(y); });
+}
 
 }  // namespace skorvalin
