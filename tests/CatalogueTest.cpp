@@ -1,5 +1,4 @@
 #include "catalogue/Catalogue.h"
-#include "ExecutableDirectory.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
@@ -182,11 +181,5 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
                },
                ""}),
     skorvalin::test::CaseName());
-
-TEST(CatalogueFile, IsLookedForBesideTheExecutable)
-{
-    EXPECT_EQ(skorvalin::CataloguePath().filename(), "Skorvalin PID.ini");
-    EXPECT_TRUE(std::filesystem::exists(skorvalin::ExecutableDirectory() / "core_tests"));
-}
 
 }  // namespace

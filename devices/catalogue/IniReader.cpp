@@ -102,16 +102,24 @@ IniLine ReadIniLine(std::string_view text)
 
 IniFile IniFile::Parse(std::string bytes)
 {
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    IniFile file = ParseInPlace(*owned);
+    // The text points into the bytes, unless it was converted or is none.
+    if (!file.Owner && !file.Chars.empty())
+        file.Owner = std::move(owned);
+    return file;
+}
+
+IniFile IniFile::ParseInPlace(std::string_view bytes)
+{
     IniFile file;
     IniDecoder decoder;
-    const std::string_view text = decoder.Decode(bytes, true);
+    file.Chars = decoder.Decode(bytes, true);
     file.StoredEncoding = decoder.Encoding();
-    // Any other text is the file's bytes without their mark.
-    const std::size_t markSize = bytes.size() - text.size();
-    auto owned = std::make_shared<const std::string>(file.StoredEncoding == IniEncoding::Utf16Le ? std::string(text)
-                                                                                              : std::move(bytes));
-    file.Chars = std::string_view(*owned).substr(file.StoredEncoding == IniEncoding::Utf16Le ? 0 : markSize);
-    file.Owner = std::move(owned);
+    if (file.StoredEncoding == IniEncoding::Utf16Le) {
+        file.Owner = std::make_shared<const std::string>(file.Chars);
+        file.Chars = *file.Owner;
+    }
 
     // Each section is listed once the next header line has ended its body.
     std::optional<IniSection> open;  // none before the first section and in unnamed ones

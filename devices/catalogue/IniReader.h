@@ -163,6 +163,9 @@ struct IniKey {
 class IniFile {
 public:
     static IniFile Parse(std::string bytes);
+    // The same for bytes that the caller keeps, unchanged, for as long as the
+    // file is used: a large file is read where it is, not copied.
+    static IniFile ParseInPlace(std::string_view bytes);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 

@@ -5,8 +5,12 @@
 set -euo pipefail
 
 build=$1 prefix=$2 sysconf=$3
-stage=$(mktemp -d)
+# The installed programs run, so the staging folder is in the build tree:
+# the folder for temporary files may forbid running programs.
+stage=$(mktemp -d "$build/check-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
+# The programs read the installed files, whatever the caller's environment says.
+unset TVRDEV_SIMULATE JOURNAL_STREAM
 
 DESTDIR=$stage cmake --install "$build" >/dev/null
 root=$stage$prefix

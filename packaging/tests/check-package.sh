@@ -55,9 +55,14 @@ for program in "$work"/tree/usr/lib/*/skorvalin/skorvalin "$work"/tree/usr/lib/*
 done
 status=0; findings=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings: $findings"
-# Built with Debian's hardening flags: no hardening tag at any level.
-hardening=$(lintian --display-level '>=pedantic' --display-experimental "$deb" 2>&1 | grep ': hardening-' || true)
+# Built with Debian's hardening flags: no hardening tag at any level. And
+# every override is needed: one that nothing needs hides nothing, and says
+# something of the package that is not so.
+everything=$(lintian --display-level '>=pedantic' --display-experimental "$deb" 2>&1 || true)
+hardening=$(grep ': hardening-' <<<"$everything" || true)
 [ -z "$hardening" ] || fail "lintian finds hardening missing: $hardening"
+unused=$(grep ': unused-override ' <<<"$everything" || true)
+[ -z "$unused" ] || fail "lintian overrides that nothing needs: $unused"
 echo "package contents are as expected, and lintian is content"
 
 # The watch service's unit as the package has it. verify checks that the
