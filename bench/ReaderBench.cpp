@@ -1,7 +1,6 @@
 #include "PeakMemory.h"
 #include "catalogue/Catalogue.h"
 #include "DeviceList.h"
-#include "catalogue/IniReader.h"
 #include "simulated/SimulatedBus.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
@@ -60,7 +59,7 @@ BENCHMARK(CatalogueFirstLoad)->Arg(1'000)->Arg(10'000)->Arg(65'536)->Complexity(
 struct DiscoveryInputs {
     test::TestFolder Folder;
     SimulatedBus Bus{Folder.Write("devices.ini", test::DeviceFileText(10'000))};
-    std::vector<TKnownPIDData> Known = ReadKnownPIDs(IniFile::Parse(test::CatalogueText(10'000)));
+    std::vector<TKnownPIDData> Known = ReadKnownPIDs(test::CatalogueText(10'000));
 };
 
 void Discovery(benchmark::State& state)

@@ -76,26 +76,39 @@ int LockWholeFile(int fd, short type)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Stops at the limit even when the file grows while it is read.
-// Reads straight into the string's own room, so that a file of many
-// megabytes is not copied once more. Bytes it holds already, from an earlier
-// read of the same file, are overwritten in place: their room is neither
-// allocated nor filled again.
-int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
+// The one loop that reads a file. Stops at the limit even when the file
+// grows while it is read.
+//   - Whole, without `take`: reads straight into the string's own room, so
+//     that a file of many megabytes is not copied once more. Bytes it holds
+//     already, from an earlier read of the same file, are overwritten in
+//     place: their room is neither allocated nor filled again.
+//   - In pieces, with `take`: the string is the room of one piece, handed to
+//     `take` each time it is full and at the end, so that a reader that
+//     keeps only what it needs never holds the whole file.
+int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes,
+                 const std::function<void(std::string_view piece)>& take = {})
 {
     if (!S_ISREG(info.st_mode) || std::uint64_t(info.st_size) > maxSize) {
         bytes.clear();
         return S_ISREG(info.st_mode) ? kFileTooLarge : kNotARegularFile;
     }
     // Room for what the file held when it was opened, and a little more to
-    // see the end, or that it grew.
+    // see the end, or that it grew; or for one piece.
     constexpr std::size_t kMore = 65536;
-    bytes.reserve(std::size_t(info.st_size) + kMore);
-    bytes.resize(std::size_t(info.st_size));
+    const std::size_t room = take ? kFilePieceSize : std::size_t(info.st_size);
+    bytes.reserve(room + (take ? 0 : kMore));
+    bytes.resize(room);
     std::size_t size = 0;
+    std::uint64_t total = 0;
     for (;;) {
-        if (size == bytes.size())
-            bytes.resize(size + kMore);
+        if (size == bytes.size()) {
+            if (take) {
+                take(bytes);
+                size = 0;
+            } else {
+                bytes.resize(size + kMore);
+            }
+        }
         const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR)
@@ -107,12 +120,15 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
         if (got == 0)
             break;
         size += std::size_t(got);
-        if (size > maxSize) {
+        total += std::uint64_t(got);
+        if (total > maxSize) {
             bytes.clear();
             return kFileTooLarge;
         }
     }
     bytes.resize(size);
+    if (take && size > 0)
+        take(bytes);
     return 0;
 }
 
@@ -198,6 +214,14 @@ int OpenToRead(const std::filesystem::path& path, const std::function<int(int fd
 }
 
 }  // namespace
+
+int ReadSystemFileInPieces(const std::filesystem::path& path, std::uint64_t maxSize,
+                           const std::function<void(std::string_view piece)>& take)
+{
+    std::string room;
+    return OpenToRead(path,
+                      [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, room, take); });
+}
 
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
 {

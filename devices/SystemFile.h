@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace skorvalin {
 
@@ -24,7 +26,16 @@ inline constexpr int kNotARegularFile = EINVAL;
 // The errno for a regular file larger than the reader's limit.
 inline constexpr int kFileTooLarge = EFBIG;
 
-// The whole file, when it is a regular file of at most maxSize bytes.
+// The size of the pieces a file is read in.
+inline constexpr std::size_t kFilePieceSize = 64 * 1024;
+
+// The file's bytes in order, handed to `take` in pieces of at most
+// kFilePieceSize bytes, when it is a regular file of at most maxSize bytes.
+// After an error the pieces already taken are not the whole file.
+int ReadSystemFileInPieces(const std::filesystem::path& path, std::uint64_t maxSize,
+                           const std::function<void(std::string_view piece)>& take);
+
+// The whole file, the same way; empty after an error.
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
 // ReadSystemFile for a file that EditSystemFile changes: under the shared

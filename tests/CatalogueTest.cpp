@@ -1,5 +1,4 @@
 #include "catalogue/Catalogue.h"
-#include "catalogue/IniReader.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
@@ -13,14 +12,13 @@
 
 using namespace std::string_literals;
 
-using skorvalin::IniFile;
 using skorvalin::TKnownPIDData;
 
 namespace {
 
 std::vector<TKnownPIDData> Read(const std::string& bytes)
 {
-    return skorvalin::ReadKnownPIDs(IniFile::Parse(bytes));
+    return skorvalin::ReadKnownPIDs(bytes);
 }
 
 // "PID:Name:Firmware:DefaultFirmware" of one entry.
@@ -51,6 +49,11 @@ class Catalogue : public ::testing::TestWithParam<CatalogueCase> {};
 TEST_P(Catalogue, AcceptsOnlyNamedProductSections)
 {
     EXPECT_EQ(Describe(Read(GetParam().Bytes)), GetParam().Entries) << GetParam().What;
+    // A file is read in pieces: in small ones, some boundary falls inside
+    // each line, byte-order mark, byte pair and surrogate pair.
+    for (const std::size_t pieceSize : {1, 2, 3, 7})
+        EXPECT_EQ(Describe(skorvalin::ReadKnownPIDs(GetParam().Bytes, pieceSize)), GetParam().Entries)
+            << GetParam().What << ", in pieces of " << pieceSize << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
@@ -77,7 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
     CatalogueCase{"UTF-8 name", "[1234]\nNom=Caf\xC3\xA9", "1234:Caf\xC3\xA9::optional"},
     CatalogueCase{"a byte-order mark is part of the name", "[1234]\nNom=\xEF\xBB\xBF\n[1235]\nNom=\xEF\xBB\xBFX",
                   "1234:\xEF\xBB\xBF::optional | 1235:\xEF\xBB\xBFX::optional"},
-    CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"}),
+    CatalogueCase{"Windows-1252 name", "[1234]\nNom=Caf\xE9 \x80", "1234:Caf\xC3\xA9 \xE2\x82\xAC::optional"},
+    CatalogueCase{"a NUL ends its line's text", "[1234]\nNom=Ab\0cd\n[1235]\0\nNom=B\nFirmDef=\0\nFirmOpt=o"s,
+                  "1234:Ab::optional | 1235:B:o:optional"},
+    CatalogueCase{"lines of any length", "[1234]\nNom=" + std::string(70'000, 'n') + "\r\n[1235]\r\nNom=B",
+                  "1234:" + std::string(70'000, 'n') + "::optional | 1235:B::optional"}),
     skorvalin::test::CaseName());
 
 // Only 8-bit files without a mark fall back to Windows-1252; a file with a
@@ -93,7 +100,13 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Catalogue, ::testing::Values(
     CatalogueCase{"UTF-16LE: U+FFFE at the start loses no product",
                   "\xFF\xFE\xFE\xFF\n\0[\0" "1\0" "2\0" "3\0" "4\0]\0\n\0N\0o\0m\0=\0A\0"s, "1234:A::optional"},
     CatalogueCase{"UTF-16LE: an unpaired surrogate becomes U+FFFD",
-                  skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "\x00\xDC"s, "1234:a\xEF\xBF\xBD::optional"}),
+                  skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "\x00\xDC"s, "1234:a\xEF\xBF\xBD::optional"},
+    CatalogueCase{"UTF-16LE: a surrogate pair, and an unpaired one at the end",
+                  skorvalin::test::Utf16LeFile("[1234]\r\nNom=\xF0\x9D\x84\x9E\r\n[1235]\r\nNom=b") + "\x00\xD8"s,
+                  "1234:\xF0\x9D\x84\x9E::optional | 1235:b\xEF\xBF\xBD::optional"},
+    CatalogueCase{"UTF-16LE: a trailing odd byte is dropped", skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "b",
+                  "1234:a::optional"},
+    CatalogueCase{"a file of fewer bytes than a mark", "\xEF\xBB", ""}),
     skorvalin::test::CaseName());
 
 TEST(CatalogueFile, ReadsUtf16LeCatalogue)

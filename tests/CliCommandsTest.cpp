@@ -24,7 +24,7 @@ namespace {
 
 std::vector<TKnownPIDData> Known()
 {
-    return ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n"));
+    return ReadKnownPIDs("[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n");
 }
 
 constexpr char kDevices[] =

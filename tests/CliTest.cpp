@@ -35,6 +35,16 @@ protected:
     std::filesystem::path DeviceFile() const { return Program.Folder().Path("devices.ini"); }
     CliResult Run(const QStringList& arguments) const { return Program.Run(arguments, Simulated); }
     std::string Devices() const { return Program.Folder().Read("devices.ini"); }
+    // What the program said, with its folder's path left out: the folder
+    // lies wherever the tests were built, whose path may hold any word.
+    std::string SaidWithoutFolder(const CliResult& result) const
+    {
+        std::string said = result.Err;
+        const std::string folder = Program.Folder().Path("").string();
+        for (auto at = said.find(folder); at != std::string::npos; at = said.find(folder, at))
+            said.erase(at, folder.size());
+        return said;
+    }
 
     CliCopy Program{kCatalogue};
     QProcessEnvironment Simulated;
@@ -54,7 +64,7 @@ TEST_F(CommandLine, SetSpeedWritesTheDeviceFileAndSaysOnceThatItIsSimulated)
     EXPECT_EQ(result.Exit, 0) << result.Err;
     EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x00 (normal operation)\n");
     EXPECT_NE(Devices().find("SerialNumber=0xAB\nSpeedMode=0x00\n"), std::string::npos) << Devices();
-    EXPECT_EQ(Count(result.Err, "simulated"), 1u) << result.Err;
+    EXPECT_EQ(Count(SaidWithoutFolder(result), "simulated"), 1u) << result.Err;
     EXPECT_NE(result.Err.find(DeviceFile().string()), std::string::npos) << result.Err;
 }
 
@@ -226,7 +236,7 @@ TEST_P(UnreadCatalogue, IsSaidOnceOnStandardError)
     const std::string said = "skorvalin-cli: The product catalogue \"" + catalogue.string() + "\" " + GetParam().Said
                              + "; every product shows as \"Unknown PID\".\n";
     EXPECT_EQ(Count(result.Err, said), 1u) << result.Err;
-    EXPECT_EQ(Count(result.Err, "catalogue"), 1u) << result.Err;
+    EXPECT_EQ(Count(SaidWithoutFolder(result), "catalogue"), 1u) << result.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
@@ -244,7 +254,7 @@ TEST_F(CommandLine, SaysNothingOfACatalogueThatWasRead)
 {
     const CliResult result = Run({"list"});
     EXPECT_EQ(result.Exit, 0) << result.Err;
-    EXPECT_EQ(result.Err.find("catalogue"), std::string::npos) << result.Err;
+    EXPECT_EQ(SaidWithoutFolder(result).find("catalogue"), std::string::npos) << result.Err;
 }
 
 TEST_F(CommandLine, HelpAndVersionSucceed)

@@ -257,7 +257,7 @@ struct InProcess : DeviceFolder {
     ExitStatus Run(DeviceLibrary& library, const WatchOptions& options, DeviceWatch* changes = nullptr)
     {
         NoDeviceChanges none;
-        Watch watch(library, changes ? *changes : none, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")),
+        Watch watch(library, changes ? *changes : none, ReadKnownPIDs("[1234]\nNom=Bridge\n"),
                     Diagnostics, OutStream, ErrStream, options);
         const int deadline = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
         const itimerspec tenSeconds{{}, {10, 0}};

@@ -1,5 +1,4 @@
 #include "DeviceList.h"
-#include "catalogue/IniReader.h"
 #include "simulated/SimulatedBus.h"
 #include "support/CaseName.h"
 #include "support/QtPrinters.h"
@@ -18,7 +17,7 @@ namespace {
 
 std::vector<TKnownPIDData> Known(const std::string& catalogue)
 {
-    return ReadKnownPIDs(IniFile::Parse(catalogue));
+    return ReadKnownPIDs(catalogue);
 }
 
 struct LineCase {

@@ -3,19 +3,16 @@
 #include "ExecutableDirectory.h"
 #include "HexDigits.h"
 #include "Text.h"
+#include "catalogue/IniReader.h"
 
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
+#include <algorithm>
+
 namespace skorvalin {
 
 namespace {
-
-std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
-{
-    const auto pid = ParseHexDigits(sectionName, 4);
-    return pid ? std::optional(std::int32_t(*pid)) : std::nullopt;
-}
 
 // Names and values as shown, in UTF-8. A file with a byte-order mark is
 // Unicode text, so its texts are UTF-8, each invalid sequence a U+FFFD. An
@@ -23,103 +20,162 @@ std::optional<std::int32_t> ProductIdOf(std::string_view sectionName)
 // otherwise, so that names saved on Windows show correctly.
 class ShownText {
 public:
-    explicit ShownText(IniEncoding encoding) : Encoding(encoding) {}
-
-    std::string operator()(std::string_view raw)
+    void Show(std::string& text, IniEncoding encoding)
     {
-        if (QUtf8StringView(raw.data(), qsizetype(raw.size())).isValidUtf8())
-            return std::string(raw);
-        const QByteArrayView bytes(raw.data(), qsizetype(raw.size()));
-        if (Encoding != IniEncoding::EightBit) {
+        if (QUtf8StringView(text).isValidUtf8())
+            return;
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+        if (encoding != IniEncoding::EightBit) {
             // A byte-order mark inside a name is a character of the name: Qt
             // would otherwise drop it.
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            return QString(utf8(bytes)).toStdString();
+            text = QString(utf8(bytes)).toStdString();
+            return;
         }
         // Opened for the first such name: opening it loads the system's
         // conversion tables, which most catalogues never need.
         if (!Windows1252)
             Windows1252.emplace("windows-1252", QStringDecoder::Flag::Stateless);
-        return QString(Windows1252->decode(bytes)).toStdString();
+        text = QString(Windows1252->decode(bytes)).toStdString();
     }
 
 private:
-    IniEncoding Encoding;
     std::optional<QStringDecoder> Windows1252;
 };
 
-std::optional<TKnownPIDData> ReadProduct(const IniText& text, const IniSection& section, std::int32_t pid,
-                                         ShownText& shown)
-{
-    // The first of two equal keys counts.
-    std::optional<IniKey> name, firmDef, firmOpt;
-    text.ForEachKey(section, [&](const IniKey& key) {
-        for (auto [wanted, slot] : {std::pair{"Nom", &name}, {"FirmDef", &firmDef}, {"FirmOpt", &firmOpt}})
-            if (!*slot && EqualsIgnoringAsciiCase(key.Name, wanted))
-                *slot = key;
-        return !(name && firmDef && firmOpt);
-    });
-    if (!name || name->Value.empty())
-        return std::nullopt;
-    TKnownPIDData product{pid, shown(name->Value), {}, false};
-    if (firmDef && !firmDef->Value.empty()) {
-        product.Firmware = shown(firmDef->Value);
-        product.DefaultFirmware = true;
-    } else if (firmOpt) {
-        product.Firmware = shown(firmOpt->Value);
+// Reads a catalogue in one pass over its lines, from its bytes given in
+// pieces, and keeps only the products: the file's text is never held whole.
+class CatalogueReader {
+public:
+    // The next piece of the file; `last` with the last piece, which may be empty.
+    void Read(std::string_view piece, bool last)
+    {
+        Lines.Split(Decoder.Decode(piece, last), last, [this](const IniRawLine& line) {
+            ReadLine(ReadIniLine(line.Text));
+            return true;
+        });
+        if (last)
+            EndSection();
     }
-    return product;
-}
 
-}  // namespace
+    IniEncoding Encoding() const { return Decoder.Encoding(); }
 
-std::vector<TKnownPIDData> ReadKnownPIDs(const IniText& text)
-{
+    // The products, once the last piece has been read.
+    std::vector<TKnownPIDData> TakeProducts() { return std::move(Known); }
+
+private:
+    static constexpr std::int32_t kNotRead = -1;
+    static constexpr std::int32_t kNoProduct = -2;
+
+    void ReadLine(const IniLine& line)
+    {
+        if (line.Is == IniLine::Kind::Section) {
+            EndSection();
+            BeginSection(line.Name);
+        } else if (line.Is == IniLine::Kind::Key && Reading) {
+            // The first of two equal keys counts. Texts are built at their
+            // size: assigned to an empty string they would take twice the room.
+            if (EqualsIgnoringAsciiCase(line.Name, "Nom")) {
+                if (!HasName)
+                    Product.Name = std::string(line.Value);
+                HasName = true;
+            } else if (EqualsIgnoringAsciiCase(line.Name, "FirmDef")) {
+                if (!HasFirmDef)
+                    Product.Firmware = std::string(line.Value);
+                HasFirmDef = true;
+            } else if (EqualsIgnoringAsciiCase(line.Name, "FirmOpt")) {
+                if (!HasFirmOpt)
+                    FirmOpt.assign(line.Value);  // one buffer for all: mostly FirmDef is given
+                HasFirmOpt = true;
+            }
+        }
+    }
+
     // Every listing of a name reads the first section of that name. A
     // product's name is four hexadecimal digits, so two such names are the
     // same name, whatever their case, exactly when they give the same product
     // ID: the first section of each ID is read once, and a later listing
     // repeats the product read then.
-    constexpr std::int32_t kNotRead = -1;
-    constexpr std::int32_t kNoProduct = -2;
-    // Per product ID up to the highest one met: its first product's index in `known`.
-    std::vector<std::int32_t> firstProduct;
-    std::vector<TKnownPIDData> known;
-    ShownText shown(text.Encoding());
-    text.ForEachSection([&](const IniSection& section) {
-        const auto pid = ProductIdOf(section.Name);
+    void BeginSection(std::string_view name)
+    {
+        const auto pid = ParseHexDigits(name, 4);
         if (!pid)
-            return true;
-        if (std::size_t(*pid) >= firstProduct.size())
-            firstProduct.resize(std::size_t(*pid) + 1, kNotRead);
-        std::int32_t& first = firstProduct[std::size_t(*pid)];
+            return;
+        if (*pid >= FirstProduct.size())
+            FirstProduct.resize(std::size_t(*pid) + 1, kNotRead);
+        const std::int32_t first = FirstProduct[*pid];
         if (first == kNotRead) {
-            auto product = ReadProduct(text, section, *pid, shown);
-            first = product ? std::int32_t(known.size()) : kNoProduct;
-            if (product)
-                known.push_back(std::move(*product));
+            Reading = true;
+            HasName = HasFirmDef = HasFirmOpt = false;
+            Product = TKnownPIDData{std::int32_t(*pid), {}, {}, false};
         } else if (first != kNoProduct) {
-            known.push_back(TKnownPIDData(known[std::size_t(first)]));
+            Known.push_back(TKnownPIDData(Known[std::size_t(first)]));
         }
-        return true;
-    });
-    return known;
+    }
+
+    void EndSection()
+    {
+        if (!Reading)
+            return;
+        Reading = false;
+        std::int32_t& first = FirstProduct[std::size_t(Product.PID)];
+        if (Product.Name.empty()) {
+            first = kNoProduct;
+            return;
+        }
+        if (!Product.Firmware.empty())
+            Product.DefaultFirmware = true;
+        else if (HasFirmOpt)
+            Product.Firmware = std::string(FirmOpt);
+        Shown.Show(Product.Name, Encoding());
+        Shown.Show(Product.Firmware, Encoding());
+        first = std::int32_t(Known.size());
+        Known.push_back(std::move(Product));
+    }
+
+    IniDecoder Decoder;
+    IniLineSplitter Lines;
+    ShownText Shown;
+    // Per product ID up to the highest one met: its first product's index in Known.
+    std::vector<std::int32_t> FirstProduct;
+    std::vector<TKnownPIDData> Known;
+    // The product section being read, the first of its ID.
+    bool Reading = false;
+    TKnownPIDData Product;
+    bool HasName = false;
+    bool HasFirmDef = false;
+    bool HasFirmOpt = false;
+    std::string FirmOpt;
+};
+
+}  // namespace
+
+std::vector<TKnownPIDData> ReadKnownPIDs(std::string_view bytes, std::size_t pieceSize)
+{
+    CatalogueReader reader;
+    pieceSize = std::max<std::size_t>(pieceSize, 1);
+    for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+        reader.Read(bytes.substr(at, pieceSize), false);
+    reader.Read({}, true);
+    return reader.TakeProducts();
 }
 
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue)
 {
     LoadedCatalogue loaded;
-    std::string bytes;
-    if (const int error = ReadSystemFile(catalogue, kMaxCatalogueFileSize, bytes)) {
+    CatalogueReader reader;
+    const int error = ReadSystemFileInPieces(catalogue, kMaxCatalogueFileSize,
+                                             [&](std::string_view piece) { reader.Read(piece, false); });
+    if (error) {
         loaded.Missing = error == ENOENT;
         loaded.ReadError = loaded.Missing ? 0 : error;
         return loaded;
     }
-    const IniText text = IniText::Decode(std::move(bytes));
-    if (text.Encoding() == IniEncoding::Utf16Be)
+    reader.Read({}, true);
+    if (reader.Encoding() == IniEncoding::Utf16Be)
         loaded.ReadError = kEncodingNotRead;
     else
-        loaded.Products = ReadKnownPIDs(text);
+        loaded.Products = reader.TakeProducts();
     return loaded;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "catalogue/IniReader.h"
 #include "Diagnostics.h"
 #include "SystemFile.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skorvalin {
@@ -28,6 +29,8 @@ struct TKnownPIDData {
     std::string Name;              // "Nom", never empty
     std::string Firmware;          // "FirmDef", or "FirmOpt" when FirmDef is empty
     bool DefaultFirmware = false;  // true exactly when FirmDef was given
+
+    friend bool operator==(const TKnownPIDData&, const TKnownPIDData&) = default;
 };
 
 struct LoadedCatalogue {
@@ -44,7 +47,9 @@ struct LoadedCatalogue {
 // says). A bad section is skipped without a message.
 LoadedCatalogue LoadCatalogue(const std::filesystem::path& catalogue);
 std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue);  // LoadCatalogue's products
-std::vector<TKnownPIDData> ReadKnownPIDs(const IniText& text);
+// The products of a catalogue's bytes, read in one piece, or in pieces of
+// pieceSize bytes as its file is read.
+std::vector<TKnownPIDData> ReadKnownPIDs(std::string_view bytes, std::size_t pieceSize = std::string_view::npos);
 
 // Why a catalogue could not be read, in words for people: FileErrorText's,
 // or the encoding's.

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -10,8 +16,133 @@
 
 namespace skorvalin {
 
+// INI files are read the way the Windows profile service reads them, with
+// the service's data-losing limits removed. Reading never fails and is linear
+// in the file's size: a file that cannot be read simply has no sections. The
+// rules live here once: how the bytes are decoded (IniDecoder), where lines
+// end (IniLineSplitter) and what a line says (ReadIniLine). IniFile applies
+// them to a whole text; the catalogue applies them to its file piece by piece.
+
 // How an INI file's text was stored on disk.
 enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
+
+// Turns a file's bytes, given whole or in pieces, into the text its lines
+// are read from: without the byte-order mark, and converted to UTF-8 when the
+// file is UTF-16LE. A UTF-16BE file gives no text.
+class IniDecoder {
+public:
+    // The text of the next piece of the file; `last` with the last piece,
+    // which may be empty. The text lasts until the next call.
+    std::string_view Decode(std::string_view piece, bool last);
+
+    // Known once the first three bytes or the last piece have been given.
+    IniEncoding Encoding() const { return Found.value_or(IniEncoding::EightBit); }
+
+private:
+    std::string_view FromUtf16Le(std::string_view piece, bool last);
+
+    std::optional<IniEncoding> Found;
+    std::string Start;  // the first bytes while too few have come to tell the encoding
+    // Stateful: a code unit split between two pieces is joined, and a
+    // trailing odd byte is never completed, so it is dropped. The file's own
+    // mark is already gone: a U+FEFF or U+FFFE that follows is text.
+    QStringDecoder FromUtf16{QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom};
+    // Stateless, so that an unpaired surrogate becomes U+FFFD at once (unlike
+    // QString::toUtf8); a high surrogate that ends a piece waits in Held for
+    // the low one that may start the next.
+    QStringEncoder ToUtf8{QStringConverter::Utf8,
+                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
+    QString Held;
+    QByteArray Converted;
+};
+
+// One line of INI text, without its line break: its text up to its first NUL
+// (the rest of the line is ignored), and its whole size.
+struct IniRawLine {
+    std::string_view Text;
+    std::size_t Size = 0;
+};
+
+// Cuts a text, given whole or in pieces, into lines: any run of CR and LF
+// ends a line, and the last line needs no line end. A line that runs on
+// into the next piece is kept until it ends; every other line is handed on
+// where it stands in its piece, so a whole text given as one piece gives
+// lines that point into it.
+class IniLineSplitter {
+public:
+    // Hands each line that ends in this piece to visit, which returns false
+    // to stop; then false is returned.
+    template <typename Visit>
+    bool Split(std::string_view piece, bool last, Visit&& visit)
+    {
+        const char* at = piece.data();
+        const char* const end = at + piece.size();
+        if (!Partial.empty()) {
+            const char* const lineEnd = LineEnd(at, end);
+            Partial.append(at, lineEnd);
+            if (lineEnd == end && !last)
+                return true;
+            const bool more = visit(LineOf(Partial.data(), Partial.data() + Partial.size()));
+            Partial.clear();
+            if (!more)
+                return false;
+            at = lineEnd;
+        }
+        while (at < end) {
+            if (*at == '\n' || *at == '\r') {
+                ++at;
+                continue;
+            }
+            const IniRawLine line = LineOf(at, end);
+            if (at + line.Size == end && !last) {
+                Partial.assign(at, end);
+                return true;
+            }
+            if (!visit(line))
+                return false;
+            at += line.Size;
+        }
+        return true;
+    }
+
+private:
+    static const char* LineEnd(const char* at, const char* end)
+    {
+        while (at < end && *at != '\n' && *at != '\r')
+            ++at;
+        return at;
+    }
+
+    // Line breaks and NUL lie below every printable character, so one
+    // comparison passes almost every byte.
+    static bool EndsText(char c)
+    {
+        return static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0');
+    }
+
+    // The line that starts at `at`, in one pass over its bytes.
+    static IniRawLine LineOf(const char* at, const char* end)
+    {
+        const char* textEnd = at;
+        while (textEnd < end && !EndsText(*textEnd))
+            ++textEnd;
+        const char* const lineEnd = textEnd < end && *textEnd == '\0' ? LineEnd(textEnd, end) : textEnd;
+        return IniRawLine{std::string_view(at, std::size_t(textEnd - at)), std::size_t(lineEnd - at)};
+    }
+
+    std::string Partial;  // a line begun in an earlier piece
+};
+
+// What one line's text says.
+struct IniLine {
+    enum class Kind { Nothing, Section, Key };
+    Kind Is = Kind::Nothing;
+    std::string_view Name;      // trimmed: a section's, maybe empty, or a key's, never empty
+    std::string_view Value;     // a key's, trimmed, one pair of enclosing quotes removed
+    std::string_view RawValue;  // a key's, trimmed, quotes included
+};
+
+IniLine ReadIniLine(std::string_view text);
 
 struct IniSection {
     std::string_view Name;      // trimmed, never empty; points into the file's text
@@ -26,50 +157,21 @@ struct IniKey {
     std::size_t ValueEnd = 0;
 };
 
-// An INI file's text, read the way the Windows profile service reads one,
-// with the service's data-losing limits removed. Reading never fails and is
-// linear in the file's size: a file that cannot be read simply has no
-// sections. Nothing is stored but the text: sections are found in one pass
-// when walked, keys are scanned from a section's lines when asked for, and
-// names point into the text.
-class IniText {
+// An INI file's whole text with its sections listed, for readers that look
+// sections up by name or position and edit values in place. Keys are read
+// from a section's lines when asked for, and names point into the text.
+class IniFile {
 public:
-    static IniText Decode(std::string bytes);
+    static IniFile Parse(std::string bytes);
     // The same for bytes that the caller keeps, unchanged, for as long as the
-    // text is used: a large file is read where it is, not copied.
-    static IniText DecodeInPlace(std::string_view bytes);
+    // file is used: a large file is read where it is, not copied.
+    static IniFile ParseInPlace(std::string_view bytes);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 
     // The text every offset refers to: the file without its byte-order mark,
     // converted to UTF-8 when it was stored as UTF-16LE.
     std::string_view Text() const { return Chars; }
-
-    // Every listed section in file order, duplicates included; stops early
-    // when visit returns false.
-    void ForEachSection(const std::function<bool(const IniSection&)>& visit) const;
-
-    // The first key of that name in the section, without regard to ASCII case.
-    std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
-
-    // Every key of the section in file order; stops early when visit returns false.
-    void ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const;
-
-private:
-    IniEncoding StoredEncoding = IniEncoding::EightBit;
-    // Shared, so that copies of a text and names pointing into it stay valid
-    // whatever becomes of the object that read it.
-    std::shared_ptr<const std::string> Owner;
-    std::string_view Chars;
-};
-
-// A text with its sections listed, for readers that look sections up by
-// name or position.
-class IniFile : public IniText {
-public:
-    static IniFile Parse(std::string bytes);
-    // As DecodeInPlace reads them.
-    static IniFile ParseInPlace(std::string_view bytes);
 
     // Every listed section in file order, duplicates included.
     const std::vector<IniSection>& Sections() const { return AllSections; }
@@ -78,12 +180,29 @@ public:
     // listing of a name reads that one.
     const IniSection* FindSection(std::string_view name) const;
 
-private:
-    explicit IniFile(IniText text);
+    // The first key of that name in the section, without regard to ASCII case.
+    std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
 
+    // Every key of the section in file order; stops early when visit returns false.
+    void ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const;
+
+private:
+    IniFile() = default;
+
+    IniEncoding StoredEncoding = IniEncoding::EightBit;
+    // Shared, so that copies of a file and names pointing into it stay valid
+    // whatever becomes of the object that read it.
+    std::shared_ptr<const std::string> Owner;
+    std::string_view Chars;
     std::vector<IniSection> AllSections;
 };
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Names and keys compare without regard to ASCII case.
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return x == y || lower(x) == lower(y); });
+}
 
 }  // namespace skorvalin
