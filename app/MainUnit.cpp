@@ -254,44 +254,32 @@ bool TMainForm::IsRedetectionPending() const { return Arrivals && Arrivals->Chan
 
 // The same library calls as Redetect, but the device that was selected stays
 // selected, wherever its line now is, so that a click never reaches a device
-// the user did not choose; it is read at the next idle moment.
+// the user did not choose; it is read at the next idle moment. What arrived
+// and what left is told by the devices' identities, as watch tells them, not
+// by their lines: the bus may number the devices that stayed anew.
 void TMainForm::RedetectAutomatically()
 {
-    const std::optional<DeviceIdentity> selected = SelectedIdentity();
-    const QStringList before = UnloadedList->Lines();
+    // Asked before the library forgets the devices, while their indices still hold.
+    const std::vector<DeviceIdentity> before = ListedIdentities();
+    const int selected = UnloadedList->currentRow();
     Redetect();
-    SelectAgain(selected);
-    const QStringList after = UnloadedList->Lines();
-    qsizetype arrived = 0;
-    for (const QString& line : after)
-        arrived += before.contains(line) ? 0 : 1;
-    qsizetype left = 0;
-    for (const QString& line : before)
-        left += after.contains(line) ? 0 : 1;
-    ShowRebuilt(QTime::currentTime(), ChangeText(arrived, left));
-}
-
-std::optional<DeviceIdentity> TMainForm::SelectedIdentity()
-{
-    const int row = UnloadedList->currentRow();
-    if (row < 0)
-        return std::nullopt;
-    return IdentityOf(Library, Listed[std::size_t(row)]);
-}
-
-void TMainForm::SelectAgain(const std::optional<DeviceIdentity>& selected)
-{
-    if (!selected)
-        return;  // line 0, if there is one, as after any redetection
-    for (std::size_t row = 0; row < Listed.size(); ++row) {
-        const ListedDevice& device = Listed[row];
-        // Only a device of the same product can be the one; ask no more of the others.
-        const bool sameProduct = device.ProductIdKnown() ? selected->ProductId == device.Entry.PID : !selected->ProductId;
-        if (sameProduct && IdentityOf(Library, device) == *selected) {
-            UnloadedList->setCurrentRow(int(row));
-            return;
-        }
+    const std::vector<DeviceIdentity> after = ListedIdentities();
+    if (selected >= 0) {
+        const auto found = std::find(after.begin(), after.end(), before[std::size_t(selected)]);
+        if (found != after.end())
+            UnloadedList->setCurrentRow(int(found - after.begin()));
+        // Otherwise line 0, if there is one, as after any redetection.
     }
+    const DeviceTurnover turnover = CompareLooks(before, after);
+    ShowRebuilt(QTime::currentTime(), ChangeText(qsizetype(turnover.Arrived.size()), qsizetype(turnover.Left.size())));
+}
+
+std::vector<DeviceIdentity> TMainForm::ListedIdentities()
+{
+    std::vector<DeviceIdentity> identities;
+    for (const ListedDevice& device : Listed)
+        identities.push_back(IdentityOf(Library, device));
+    return identities;
 }
 
 void TMainForm::ShowRebuilt(const QTime& at, const QString& why)

@@ -72,7 +72,7 @@ private:
     // The list follows the devices by itself, and keeps the device selected.
     void FollowDeviceChanges(std::unique_ptr<DeviceWatch> changes);
     void RedetectAutomatically();
-    void SelectAgain(const std::optional<DeviceIdentity>& selected);
+    std::vector<DeviceIdentity> ListedIdentities();
     void ShowRebuilt(const QTime& at, const QString& why);
     void SetFULLButtonClick(const QObject* sender);
     void RefreshSpeedButtons();
@@ -83,7 +83,6 @@ private:
     void AddLogLine(const QString& line, const QString& about, StatusCode status);
     QString SelectedLine() const;
     QString DeviceLineOf(int deviceIndex) const;
-    std::optional<DeviceIdentity> SelectedIdentity();
     void ShowWhyListed();
     int Scaled(int designPixels) const;
 

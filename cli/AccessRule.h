@@ -26,19 +26,23 @@ std::string_view AccessGroup();
 // anything else into a rule.
 std::string AccessRuleText(const std::vector<std::uint16_t>& vendorIds);
 
-// The vendor IDs that the uaccess lines of a rule file name, in file order.
-std::vector<std::uint16_t> GrantedVendorIds(std::string_view rules);
+// How an installed rule file differs from the text that AccessRuleText gives
+// for these vendor IDs, line by line; comments and blank lines aside. A line
+// that names a vendor ID as setup-access does, but gives another group or
+// mode, is told from one that names none.
+struct RuleDifference {
+    std::vector<std::uint16_t> Granted;        // by a line as setup-access writes it, in file order
+    std::vector<std::uint16_t> Missing;        // named by the settings, without a line of their own
+    std::vector<std::uint16_t> NoLongerNamed;  // with a line, but not named by the settings
+    std::vector<std::uint16_t> OtherAccess;    // with a line that gives another group or mode
+    std::vector<int> OtherLines;               // the numbers of lines that setup-access never writes
 
-// The vendor IDs whose lines give `group` read and write, in file order: the
-// line sets GROUP to it and a MODE with the group's read and write bits. A
-// line without MODE does not count, since the node's mode then depends on
-// udev's other rules.
-std::vector<std::uint16_t> GroupGrantedVendorIds(std::string_view rules, std::string_view group);
-
-// True when the rule file grants some vendor ID through uaccess and gives
-// `group` read and write to every one of them, as setup-access writes it; a
-// rule written before the group existed does not.
-bool GrantsGroup(std::string_view rules, std::string_view group);
+    bool None() const
+    {
+        return Missing.empty() && NoLongerNamed.empty() && OtherAccess.empty() && OtherLines.empty();
+    }
+};
+RuleDifference CompareAccessRule(std::string_view installed, const std::vector<std::uint16_t>& vendorIds);
 
 // "abcd, 12ef": vendor IDs as lsusb and udev write them.
 QString VendorIdList(const std::vector<std::uint16_t>& vendorIds);

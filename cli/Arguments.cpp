@@ -277,9 +277,14 @@ struct Split {
 std::variant<Split, QString> SplitArguments(const QStringList& arguments)
 {
     Split split;
+    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == u"--help" || argument == u"-h") {
+        if (optionsEnded) {
+            split.Positional.append(argument);
+        } else if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"--help" || argument == u"-h") {
             split.Help = true;
         } else if (argument == u"--version") {
             split.Version = true;
@@ -325,12 +330,14 @@ ParsedArguments ParseHelpCommand(const Split& split)
         return UsageError{QStringLiteral("help takes no option '%1'").arg(split.Options.front().Written)};
     if (split.Positional.size() == 1)
         return HelpRequest{};
-    const CommandRow* row = RowNamed(split.Positional[1]);
-    if (!row)
-        return UsageError{QStringLiteral("there is no command '%1' to help with").arg(split.Positional[1])};
+    const QString& topic = split.Positional[1];
+    const CommandRow* row = RowNamed(topic);
+    if (!row && topic != u"help")
+        return UsageError{QStringLiteral("there is no command '%1' to help with").arg(topic)};
+    const std::optional<CommandName> command = row ? std::optional(row->Command) : std::nullopt;
     if (split.Positional.size() > 2)
-        return UsageError{QStringLiteral("help takes one command, not '%1'").arg(split.Positional[2]), row->Command};
-    return HelpRequest{row->Command};
+        return UsageError{QStringLiteral("help takes one command, not '%1'").arg(split.Positional[2]), command};
+    return HelpRequest{command, !row};
 }
 
 QString Indented(const char* text, int width)
@@ -364,7 +371,7 @@ ParsedArguments ParseArguments(const QStringList& arguments)
     const QString first = split.Positional.value(0);
     const CommandRow* row = split.Positional.isEmpty() ? nullptr : RowNamed(first);
     if (split.Help)
-        return row ? HelpRequest{row->Command} : HelpRequest{};
+        return row ? HelpRequest{row->Command} : HelpRequest{std::nullopt, first == u"help"};
     if (split.Version) {
         if (arguments.size() > 1)
             return UsageError{QStringLiteral("--version takes no other argument")};
@@ -422,9 +429,10 @@ QString HelpText(std::optional<CommandName> command)
         text += QStringLiteral("  %1\n").arg(QLatin1String(row.Name)) + Indented(row.Summary, 6);
     text += QStringLiteral(
         "\n"
-        "Options may come before or after the command. DEVICE is the number after\n"
-        "\"Device #\" in the list. It is the device's place in the list at that moment,\n"
-        "and changes when devices come and go; scripts should name a device by its\n"
+        "Options may come before or after the command; after --, every argument is\n"
+        "the command or one of its arguments. DEVICE is the number after \"Device #\"\n"
+        "in the list. It is the device's place in the list at that moment, and\n"
+        "changes when devices come and go; scripts should name a device by its\n"
         "serial number, SN, as 16 hexadecimal digits, with or without the list's\n"
         "spaces. --json prints JSON: one document, or for watch one object per line.\n\n"
         "Exit status:\n"
@@ -436,6 +444,22 @@ QString HelpText(std::optional<CommandName> command)
         "  3  watch cannot watch devices arriving and leaving\n\n"
         "Try 'skorvalin-cli help COMMAND' for a command's options and an example.\n");
     return text;
+}
+
+QString HelpCommandText()
+{
+    QStringList commands;
+    for (const CommandRow& row : Commands())
+        commands << QLatin1String(row.Name);
+    return QStringLiteral("Usage: skorvalin-cli help [COMMAND]\n\n"
+                          "Prints the program's help, or with COMMAND that command's usage, options,\n"
+                          "exit statuses and an example, as 'skorvalin-cli COMMAND --help' does.\n\n"
+                          "Commands:\n"
+                          "  %1\n\n"
+                          "Exit status:\n"
+                          "  0  the help was printed\n"
+                          "  2  bad arguments: no such command, or more than one\n")
+        .arg(commands.join(QStringLiteral(", ")));
 }
 
 }  // namespace skorvalin::cli

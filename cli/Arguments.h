@@ -34,9 +34,10 @@ struct Invocation {
     bool operator==(const Invocation&) const = default;
 };
 
-// Help for the program as a whole, or for one command.
+// Help for the program as a whole, for one command, or for `help` itself.
 struct HelpRequest {
     std::optional<CommandName> Command = std::nullopt;
+    bool OfHelp = false;  // "help help": the help command's own usage
 
     bool operator==(const HelpRequest&) const = default;
 };
@@ -49,7 +50,9 @@ struct UsageError {
 using ParsedArguments = std::variant<Invocation, HelpRequest, VersionRequest, UsageError>;
 
 // The arguments after the program's name. Options may stand before or after
-// the command. Everything is checked here, before any device is touched.
+// the command; an argument "--" ends them, so that every argument after it is
+// the command or one of its arguments. Everything is checked here, before any
+// device is touched.
 ParsedArguments ParseArguments(const QStringList& arguments);
 
 // The command's name as typed: "get-speed".
@@ -61,6 +64,9 @@ QString UsageText(std::optional<CommandName> command = std::nullopt);
 
 // The program's help, or one command's: usage, options, exit statuses and an example.
 QString HelpText(std::optional<CommandName> command = std::nullopt);
+
+// The help command's own: its usage and the commands it knows.
+QString HelpCommandText();
 
 // A serial number as 16 hexadecimal digits, or as the list line shows it, in
 // four groups of four separated by single spaces.

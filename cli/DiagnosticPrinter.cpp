@@ -1,7 +1,5 @@
 #include "DiagnosticPrinter.h"
 
-#include <algorithm>
-
 namespace skorvalin::cli {
 
 DiagnosticSink DiagnosticPrinter::Sink()
@@ -15,7 +13,7 @@ DiagnosticSink DiagnosticPrinter::Sink()
 
 bool DiagnosticPrinter::Has(DiagnosticCause cause) const
 {
-    return std::any_of(Kept.begin(), Kept.end(), [cause](const Diagnostic& each) { return each.Cause == cause; });
+    return FindDiagnostic(Kept, cause) != nullptr;
 }
 
 }  // namespace skorvalin::cli

@@ -24,15 +24,24 @@ QString StateName(CheckState state)
     return {};
 }
 
+// "<text>. To do: <remedy>". A text may end a sentence of its own, as what
+// the library says does, and gets no second full stop.
+QString TextAndRemedy(const CheckResult& result)
+{
+    if (result.Remedy.isEmpty())
+        return result.Text;
+    QString text = result.Text;
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text + QStringLiteral(". To do: ") + result.Remedy;
+}
+
 void PrintText(const std::vector<CheckResult>& results, QTextStream& out)
 {
     for (const CheckResult& result : results) {
         // Failures in capitals, so that they stand out in a column of "passed".
         const QString state = result.State == CheckState::Failed ? QStringLiteral("FAILED") : StateName(result.State);
-        out << state.leftJustified(8) << result.Check << ": " << result.Text;
-        if (!result.Remedy.isEmpty())
-            out << ". To do: " << result.Remedy;
-        out << '\n';
+        out << state.leftJustified(8) << result.Check << ": " << TextAndRemedy(result) << '\n';
     }
 }
 
@@ -79,7 +88,8 @@ int Doctor(const DoctorPlaces& places, bool json, QTextStream& out, QTextStream&
         PrintJson(results, counts, out);
     else
         PrintText(results, out);
-    // A check is skipped only for want of what a failed one should have given.
+    // A check is skipped for want of what a failed one should have given, or
+    // because simulated devices leave the USB alone: only failures need a word.
     if (counts.Failed != 0)
         err << "skorvalin-cli: doctor: " << counts.Failed << " failed, " << counts.Skipped << " skipped, of "
             << results.size() << " checks.\n";

@@ -6,7 +6,8 @@
 #include "AccessRule.h"
 #include "catalogue/Catalogue.h"
 #include "DeviceList.h"
-#include "simulated/SimulatedBus.h"
+#include "NoDevicesAdvice.h"
+#include "SetupAdvice.h"
 #include "SpeedMode.h"
 #include "SystemErrorText.h"
 #include "SystemFile.h"
@@ -36,27 +37,29 @@ QString ReadError(StatusCode status, std::uint64_t maxSize)
 
 QString ProductIdText(std::uint32_t productId) { return QStringLiteral("product %1").arg(UpperHex(productId, 4)); }
 
-// "Device #0 (USB bus 1, port 2)": the number the list gives it, and where it is attached.
-QString DeviceName(DeviceLibrary& library, const ListedDevice& device)
-{
-    const DeviceLocation location = LocateDevice(library, device.Entry.DeviceIndex);
-    const QString number = QStringLiteral("Device #%1").arg(device.Entry.DeviceIndex);
-    return location.Status == 0 && !location.Text.isEmpty() ? number + " (" + location.Text + ')' : number;
-}
-
 class Checks {
 public:
     explicit Checks(const DoctorPlaces& places) : Places(places) {}
 
     std::vector<CheckResult> Run()
     {
-        CheckSettings();
-        CheckRule();
+        if (Simulated()) {
+            // The simulated bus reads no USB settings, and no rule or service concerns its devices.
+            const QString why = "the devices are simulated from " + QuotedPath(*Places.Backend.DeviceFile)
+                                + ", which TVRDEV_SIMULATE names, so the USB is not looked at";
+            for (const char* check : {"settings", "vendor-ids", "udev-rule"})
+                Skip(check, why);
+        } else {
+            CheckSettings();
+            CheckRule();
+        }
         LoadProducts();
         // The devices as the programs see them: through the device library,
         // with its own enumeration, vendor-ID filter and requests.
         if (OpenLibrary()) {
             std::vector<ListedDevice> devices = DetectDevices(*Library, Known);
+            for (const ListedDevice& device : devices)
+                Names.push_back(DeviceLabel(device));
             CheckDevices(devices);
             CheckEachDevice(devices);
             CheckCatalogue(devices);
@@ -69,6 +72,8 @@ public:
     }
 
 private:
+    bool Simulated() const { return Places.Backend.DeviceFile.has_value(); }
+
     void Add(QString check, QString device, CheckState state, QString text, QString remedy = {})
     {
         Results.push_back({std::move(check), std::move(device), state, std::move(text), std::move(remedy)});
@@ -88,22 +93,19 @@ private:
 
     void CheckSettings()
     {
-        const auto file = FileToEdit(Places.SettingsFile);
-        Settings = LoadUsbSettings(Places.SettingsFile);
+        const auto file = FileToEdit(Places.Backend.UsbSettings);
+        Settings = LoadUsbSettings(Places.Backend.UsbSettings);
         std::error_code missing;
-        if (!std::filesystem::exists(Places.SettingsFile, missing)) {
-            Fail("settings", QuotedPath(file) + " is missing",
-                 "install the package again, or write the file with VendorIDs in its [USB] section");
+        if (!std::filesystem::exists(Places.Backend.UsbSettings, missing)) {
+            Fail("settings", QuotedPath(file) + " is missing", MissingSettingsAdvice());
         } else if (Settings.ReadError) {
             Fail("settings", QuotedPath(file) + " cannot be read: " + ReadError(Settings.ReadError, kMaxUsbSettingsFileSize),
-                 "make it a readable file: sudo chmod a+r " + QuotedPath(file));
+                 ReadableFileAdvice(file));
         } else if (!Settings.Ignored.empty()) {
             QStringList ignored;
             for (const IgnoredSetting& value : Settings.Ignored)
                 ignored << QString::fromStdString(value.Text());
-            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "),
-                 "write each vendor ID as four hexadecimal digits, separated by commas, and TimeoutMs as a "
-                 "number of milliseconds from 1 to 60000");
+            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "), SettingsValuesAdvice());
         } else {
             Pass("settings", QuotedPath(file) + " is readable and its values are usable");
         }
@@ -111,7 +113,7 @@ private:
                                             [](const IgnoredSetting& value) { return value.Key == "VendorIDs"; });
         if (Settings.VendorIds.empty())
             Fail("vendor-ids", ignoredIds ? "no usable vendor ID is set" : "no vendor ID is set",
-                 VendorIdsAdvice(Places.SettingsFile) + AttachedUsbDevices());
+                 VendorIdsAdvice(Places.Backend.UsbSettings) + AttachedUsbDevices());
         else
             Pass("vendor-ids", "VendorIDs: " + VendorIdList(Settings.VendorIds));
     }
@@ -120,8 +122,6 @@ private:
     // other tool is needed to find the maker's IDs; empty when none can be listed.
     QString AttachedUsbDevices() const
     {
-        if (!Places.SimulatedDevices.empty())
-            return {};
         const UsbInventory inventory = ListUsbDevices();
         QStringList devices;
         for (const AttachedUsbDevice& device : inventory.Devices)
@@ -135,17 +135,19 @@ private:
         return "; the USB devices attached now, as vendor:product: " + devices.join(", ");
     }
 
+    // The installed rule against the one setup-access would write for today's settings.
     void CheckRule()
     {
         const QString rule = QuotedPath(Places.RuleFile);
         std::string text;
         const auto readable = StatusCode(ReadSystemFile(Places.RuleFile, kMaxRuleFileSize, text));
+        const RuleDifference difference = CompareAccessRule(readable == 0 ? text : std::string(), Settings.VendorIds);
         if (Settings.VendorIds.empty()) {
             // A rule written for IDs that the settings no longer name still gives access to them.
-            if (const auto granted = GrantedVendorIds(text); readable == 0 && !granted.empty())
-                return Fail("udev-rule", rule + " gives access to " + VendorIdList(granted)
+            if (!difference.NoLongerNamed.empty())
+                return Fail("udev-rule", rule + " gives access to " + VendorIdList(difference.NoLongerNamed)
                                              + ", which the settings do not name",
-                            "set VendorIDs right, then " + SetupAccessAdvice() + "; or remove the rule: sudo rm " + rule);
+                            StaleRuleAdvice(Places.RuleFile));
             return Skip("udev-rule", "there is no vendor ID to give access to");
         }
         if (readable == ENOENT)
@@ -153,20 +155,25 @@ private:
         else if (readable != 0)
             return Fail("udev-rule", rule + " cannot be read: " + ReadError(readable, kMaxRuleFileSize),
                         SetupAccessAdvice());
-        std::vector<std::uint16_t> granted = GrantedVendorIds(text);
-        std::vector<std::uint16_t> wanted = Settings.VendorIds;
-        std::sort(wanted.begin(), wanted.end());
-        const QString grantedText = granted.empty() ? QStringLiteral("no vendor ID") : VendorIdList(granted);
-        std::sort(granted.begin(), granted.end());
-        granted.erase(std::unique(granted.begin(), granted.end()), granted.end());
-        if (granted != wanted)
-            return Fail("udev-rule", rule + " gives access to " + grantedText + ", the settings name "
-                                         + VendorIdList(Settings.VendorIds), SetupAccessAdvice());
         const QString group = QString::fromLatin1(AccessGroup().data(), qsizetype(AccessGroup().size()));
-        if (!GrantsGroup(text, AccessGroup()))
-            return Fail("udev-rule", rule + " gives access to " + grantedText + " to the user at the machine, not to the group "
-                                         + group, SetupAccessAdvice());
-        Pass("udev-rule", rule + " gives access to " + grantedText + ", to the user at the machine and the group " + group);
+        if (difference.None())
+            return Pass("udev-rule", rule + " gives access to " + VendorIdList(Settings.VendorIds)
+                                         + ", to the user at the machine and the group " + group);
+        QStringList differs;
+        if (!difference.Missing.empty())
+            differs << "no line for " + VendorIdList(difference.Missing);
+        if (!difference.NoLongerNamed.empty())
+            differs << "a line for " + VendorIdList(difference.NoLongerNamed) + ", which the settings no longer name";
+        if (!difference.OtherAccess.empty())
+            differs << "a line for " + VendorIdList(difference.OtherAccess) + " without the group " + group
+                           + " and mode 0660 that setup-access gives";
+        if (!difference.OtherLines.empty())
+            differs << QStringLiteral("%1 line(s) that setup-access does not write, the first at line %2")
+                           .arg(difference.OtherLines.size())
+                           .arg(difference.OtherLines.front());
+        Fail("udev-rule", rule + " is not the rule for VendorIDs " + VendorIdList(Settings.VendorIds) + ": it has "
+                              + differs.join(", and "),
+             SetupAccessAdvice());
     }
 
     void LoadProducts()
@@ -180,16 +187,11 @@ private:
     // because no USB device would be looked at.
     bool OpenLibrary()
     {
-        auto collect = [this](const Diagnostic& diagnostic) { Said.push_back(diagnostic); };
-        if (!Places.SimulatedDevices.empty()) {
-            Library = std::make_unique<SimulatedBus>(Places.SimulatedDevices, collect);
-            return true;
-        }
-        if (Settings.VendorIds.empty()) {
+        if (!Simulated() && Settings.VendorIds.empty()) {
             Skip("devices", "without vendor IDs no USB device is looked at");
             return false;
         }
-        Library = std::make_unique<UsbBus>(Places.SettingsFile, collect);
+        Library = OpenDeviceLibraryOn(Places.Backend, [this](const Diagnostic& diagnostic) { Said.push_back(diagnostic); });
         return true;
     }
 
@@ -203,67 +205,58 @@ private:
         return texts.join(' ');
     }
 
-    bool LibrarySaid(DiagnosticCause cause) const
-    {
-        return std::any_of(Said.begin(), Said.end(), [cause](const Diagnostic& each) { return each.Cause == cause; });
-    }
-
     void CheckDevices(const std::vector<ListedDevice>& devices)
     {
-        const bool simulated = !Places.SimulatedDevices.empty();
-        if (LibrarySaid(DiagnosticCause::UsbUnavailable))
-            return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}),
-                        "make the system's USB reachable here (/dev/bus/usb and /sys/bus/usb; a container needs them "
-                        "passed in)");
+        const bool simulated = Simulated();
+        if (FindDiagnostic(Said, DiagnosticCause::UsbUnavailable))
+            return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}), UsbUnreachableAdvice());
         if (simulated)
             CheckDeviceFile();
         if (devices.empty() && simulated) {
             const QString said = SaidOf({DiagnosticCause::DeviceFileUnreadable});
             return Fail("devices", "no device on the simulated bus" + (said.isEmpty() ? QString() : ": " + said),
-                        "describe one as a [Device N] section of " + QuotedPath(Places.SimulatedDevices));
+                        DescribeDeviceAdvice(*Places.Backend.DeviceFile));
         }
         if (devices.empty())
             return Fail("devices", "no USB device with vendor ID " + VendorIdList(Settings.VendorIds) + " is attached",
-                        "plug a device in, and check that its vendor ID is one of VendorIDs" + AttachedUsbDevices());
-        if (LibrarySaid(DiagnosticCause::TooManyDevices))
-            return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}),
-                        QStringLiteral("unplug devices until at most %1 of the maker's devices are attached").arg(kMaxDevices));
-        QStringList names;
-        for (const ListedDevice& device : devices)
-            names << DeviceName(*Library, device) + " (" + ProductIdText(device.Entry.PID) + ')';
+                        PlugInAdvice() + AttachedUsbDevices());
+        if (FindDiagnostic(Said, DiagnosticCause::TooManyDevices))
+            return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}), TooManyDevicesAdvice());
+        QStringList found;
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const DeviceLocation location = LocateDevice(*Library, devices[i].Entry.DeviceIndex);
+            found << (location.Text.isEmpty() ? Names[i] : Names[i] + " at " + location.Text);
+        }
         Pass("devices", QStringLiteral("%1 %2: %3").arg(devices.size()).arg(simulated ? "simulated" : "attached",
-                                                                            names.join(", ")));
+                                                                            found.join(", ")));
     }
 
     // What the simulated bus leaves out of its file, a mistyped fault switch among them.
     void CheckDeviceFile()
     {
-        const QString file = QuotedPath(Places.SimulatedDevices);
-        if (LibrarySaid(DiagnosticCause::DeviceFileUnreadable))
+        const QString file = QuotedPath(*Places.Backend.DeviceFile);
+        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileUnreadable))
             return Skip("device-file", file + " cannot be read");
-        if (LibrarySaid(DiagnosticCause::DeviceFileIgnored))
-            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}),
-                        "correct what is ignored; man 5 skorvalin-devices gives every key and how numbers are written");
+        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileIgnored))
+            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}), DeviceFileAdvice());
         Pass("device-file", file + ": every device section and key is used");
     }
 
     // Each device as the programs use it: its speed mode read, its serial number read.
     void CheckEachDevice(std::vector<ListedDevice>& devices)
     {
-        for (ListedDevice& device : devices) {
-            const QString name = DeviceName(*Library, device);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            ListedDevice& device = devices[i];
+            const QString& name = Names[i];
             const SpeedModeReading reading = ReadSpeedMode(*Library, device.Entry.DeviceIndex);
             if (reading.Status == 0)
                 Pass("open", name + " can be used: its speed mode is " + SpeedModeText(reading.SpeedMode), name);
             else if (IsAccessDenied(reading.Status))
                 Fail("open", name + " cannot be used: " + FailureText(reading.Status),
-                     Places.SimulatedDevices.empty()
-                         ? SetupAccessAdvice() + "; the access goes to the user logged in at the machine"
-                         : AccessAdvice(Said),
+                     Simulated() ? AccessAdvice(Said) : UserAccessAdvice(),
                      name);
             else
-                Fail("open", name + " cannot be used: " + FailureText(reading.Status), "unplug it and plug it in again",
-                     name);
+                Fail("open", name + " cannot be used: " + FailureText(reading.Status), ReplugAdvice(), name);
             if (reading.Status != 0) {
                 Skip("serial", name + " could not be used", name);
                 continue;
@@ -271,9 +264,7 @@ private:
             const SerialReading& serial = EnsureSerial(*Library, device);
             if (serial.Status != 0)
                 Fail("serial", "the serial number of " + name + " cannot be read: " + FailureText(serial.Status),
-                     "unplug it and plug it in again; if that does not help, its firmware gives no valid serial "
-                     "number, and the programs show \"<error>\" for it",
-                     name);
+                     SerialNumberAdvice(), name);
             else
                 Pass("serial", name + " has serial number " + SerialText(serial.SerialNumber), name);
         }
@@ -284,54 +275,48 @@ private:
         const auto file = FileToEdit(Places.CatalogueFile);
         std::error_code missing;
         if (!std::filesystem::exists(Places.CatalogueFile, missing)) {
-            Fail("catalogue", QuotedPath(file) + " is missing",
-                 "install the package again, or put the catalogue \"" + QString(kCatalogueFileName)
-                     + "\" beside the program");
+            Fail("catalogue", QuotedPath(file) + " is missing", MissingCatalogueAdvice());
         } else if (CatalogueError != 0) {
             Fail("catalogue", QuotedPath(file) + " cannot be read: " + ReadError(StatusCode(CatalogueError), kMaxCatalogueFileSize),
-                 "make it a readable file: sudo chmod a+r " + QuotedPath(file));
+                 ReadableFileAdvice(file));
         } else if (Known.empty()) {
-            Fail("catalogue", QuotedPath(file) + " holds no product",
-                 "add a section for each product, named by its product ID in four hexadecimal digits, with the "
-                 "product's name as Nom");
+            Fail("catalogue", QuotedPath(file) + " holds no product", EmptyCatalogueAdvice());
         } else {
             Pass("catalogue", QuotedPath(file) + QStringLiteral(" holds %1 products").arg(Known.size()));
         }
-        for (const ListedDevice& device : devices) {
-            const QString name = DeviceName(*Library, device);
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const ListedDevice& device = devices[i];
+            const QString& name = Names[i];
             if (!device.ProductIdKnown())
                 Fail("product", "the product ID of " + name + " cannot be queried: " + FailureText(device.QueryStatus),
-                     "unplug it and plug it in again; the programs list it as \"" + ProductText(device) + '"', name);
+                     ReplugAdvice(), name);
             else if (device.ProductName)
-                Pass("product", name + " is " + ProductIdText(device.Entry.PID) + ", \"" + *device.ProductName + '"', name);
+                Pass("product", name + " is " + ProductIdText(device.Entry.PID) + " in the catalogue", name);
             else if (Known.empty())
                 Skip("product", "no catalogue to look " + ProductIdText(device.Entry.PID) + " up in", name);
             else if (device.Entry.PID == kBlankDevicePID)
-                Pass("product", name + " is a blank device, listed as such", name);
+                Pass("product", name + " is " + ProductIdText(device.Entry.PID) + ", a blank device, listed as such", name);
             else
-                Fail("product", name + " is " + ProductIdText(device.Entry.PID) + ", which the catalogue does not know",
-                     "add a [" + UpperHex(device.Entry.PID, 4) + "] section with the product's name as Nom to "
-                         + QuotedPath(file),
-                     name);
+                Fail("product", name + ": the catalogue does not know " + ProductIdText(device.Entry.PID),
+                     UnknownProductAdvice(device.Entry.PID, file), name);
         }
     }
 
     void CheckService()
     {
-        if (Places.SimulatedDevices.empty() && !Settings.VendorIds.empty())
+        if (!Simulated() && !Settings.VendorIds.empty())
             for (CheckResult& result : CheckWatchService(Places, Settings.VendorIds))
                 Results.push_back(std::move(result));
     }
 
+    // Simulated devices are a choice, made for a demonstration or a test, not a fault.
     void CheckSimulation()
     {
-        if (Places.SimulatedDevices.empty())
-            Pass("simulated-bus", "not in use: the devices come from the USB");
+        if (Simulated())
+            Pass("simulated-bus", "in use: TVRDEV_SIMULATE names " + QuotedPath(*Places.Backend.DeviceFile)
+                                      + ", and the programs show the devices it describes, not the USB's");
         else
-            Fail("simulated-bus",
-                 "TVRDEV_SIMULATE names " + QuotedPath(Places.SimulatedDevices)
-                     + ": the programs show the devices it describes, not the USB's",
-                 "unset TVRDEV_SIMULATE to use the devices on the USB");
+            Pass("simulated-bus", "not in use: the devices come from the USB");
     }
 
     const DoctorPlaces& Places;
@@ -340,6 +325,7 @@ private:
     int CatalogueError = 0;
     std::vector<Diagnostic> Said;
     std::unique_ptr<DeviceLibrary> Library;
+    std::vector<QString> Names;  // each device's label, as discovery found it
     std::vector<CheckResult> Results;
 };
 
@@ -347,16 +333,9 @@ private:
 
 DoctorPlaces InstalledPlaces()
 {
-    return {UsbSettingsPath(), CataloguePath(), AccessRuleFile(), qEnvironmentVariable("TVRDEV_SIMULATE").toStdString(),
-            "/etc/systemd/system", std::string(AccessGroup())};
+    return {ChosenBackend(), CataloguePath(), AccessRuleFile(), "/etc/systemd/system", std::string(AccessGroup())};
 }
 
 std::vector<CheckResult> RunChecks(const DoctorPlaces& places) { return Checks(places).Run(); }
-
-QString VendorIdsAdvice(const std::filesystem::path& settingsFile)
-{
-    return "set the maker's vendor IDs as VendorIDs in the [USB] section of " + QuotedPath(FileToEdit(settingsFile))
-           + ", four hexadecimal digits each, separated by commas";
-}
 
 }  // namespace skorvalin::cli

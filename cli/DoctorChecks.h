@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NoDevicesAdvice.h"
+#include "Backend.h"
 
 #include <QString>
 
@@ -14,7 +14,8 @@ enum class CheckState { Passed, Failed, Skipped };
 
 // The outcome of one step of the set-up, as doctor prints it.
 struct CheckResult {
-    QString Check;   // "settings", "vendor-ids", "udev-rule", "devices", "open", "serial", "catalogue", "product", "simulated-bus"
+    QString Check;   // "settings", "vendor-ids", "udev-rule", "devices", "device-file", "open", "serial", "catalogue",
+                     // "product", "service", "simulated-bus"
     QString Device;  // the device a per-device check is about; empty otherwise
     CheckState State = CheckState::Passed;
     QString Text;    // what was found
@@ -23,12 +24,11 @@ struct CheckResult {
 
 // The files and the bus that the checks look at.
 struct DoctorPlaces {
-    std::filesystem::path SettingsFile;
+    BackendChoice Backend;              // the devices, as the programs open them, and the USB's settings
     std::filesystem::path CatalogueFile;
     std::filesystem::path RuleFile;
-    std::filesystem::path SimulatedDevices;  // empty when the devices come from the USB
-    std::filesystem::path ServiceUnits;      // where systemctl enable links units: /etc/systemd/system
-    std::string ServiceUser;                 // the account the watch service runs as
+    std::filesystem::path ServiceUnits;  // where systemctl enable links units: /etc/systemd/system
+    std::string ServiceUser;             // the account the watch service runs as
 };
 
 // Where the running program finds them, TVRDEV_SIMULATE included.
@@ -37,10 +37,8 @@ DoctorPlaces InstalledPlaces();
 // The set-up step by step: the settings, the vendor IDs, the udev rule, the
 // devices with those IDs (listed, opened, their serial numbers read), the
 // catalogue and each attached product in it, and whether devices are simulated.
-// A check that needs what an earlier one failed to give is skipped.
+// A check that needs what an earlier one failed to give is skipped, and so
+// are the USB's checks while the devices are simulated.
 std::vector<CheckResult> RunChecks(const DoctorPlaces& places);
-
-// What to do when no vendor ID is set in the settings file.
-QString VendorIdsAdvice(const std::filesystem::path& settingsFile);
 
 }  // namespace skorvalin::cli

@@ -2,6 +2,7 @@
 
 #include "AccessAdvice.h"
 #include "NoDevicesAdvice.h"
+#include "SetupAdvice.h"
 #include "SystemErrorText.h"
 #include "usb/UsbBus.h"
 
@@ -78,7 +79,7 @@ std::vector<CheckResult> CheckWatchService(const DoctorPlaces& places, const std
     const passwd* account = ::getpwnam(places.ServiceUser.c_str());
     if (!account) {
         add(CheckState::Failed, services + " is enabled, but its account " + user + " does not exist",
-            "install the package again, which makes the account", {});
+            ServiceAccountAdvice(), {});
         return results;
     }
     const std::vector<gid_t> groups = GroupsOf(*account);
@@ -95,7 +96,7 @@ std::vector<CheckResult> CheckWatchService(const DoctorPlaces& places, const std
             add(CheckState::Passed, services + " may use the device at " + name + " as " + user, {}, name);
         else
             add(CheckState::Failed, services + " runs as " + user + ", who may not use the device at " + name,
-                SetupAccessAdvice() + "; the rule gives the group " + user + " the devices", name);
+                ServiceAccessAdvice(user), name);
     }
     return results;
 }

@@ -46,7 +46,7 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return kRefused;
     }
     if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
-        out << HelpText(help->Command);
+        out << (help->OfHelp ? HelpCommandText() : HelpText(help->Command));
         return kSucceeded;
     }
     if (std::holds_alternative<VersionRequest>(parsed)) {

@@ -2,8 +2,8 @@
 
 #include "AccessRule.h"
 #include "ExitStatus.h"
-#include "DoctorChecks.h"
 #include "NoDevicesAdvice.h"
+#include "SetupAdvice.h"
 #include "SystemFile.h"
 #include "usb/UsbSettings.h"
 
@@ -87,7 +87,7 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
             << ", so there is nothing to give access to; " << VendorIdsAdvice(setup.SettingsFile) << ".\n";
         std::string written;
         if (ReadSystemFile(setup.RuleFile, kMaxUsbSettingsFileSize, written) == 0)
-            if (const auto granted = GrantedVendorIds(written); !granted.empty())
+            if (const auto granted = CompareAccessRule(written, {}).NoLongerNamed; !granted.empty())
                 err << "skorvalin-cli: setup-access: " << QuotedPath(setup.RuleFile) << " still gives access to "
                     << VendorIdList(granted) << "; run setup-access again once VendorIDs is right.\n";
         return kFailed;

@@ -46,8 +46,7 @@ ExitStatus Watch::Run(int stop)
                 continue;
             // Watch cannot go on; a service should show it as failed.
             Err << "skorvalin-cli: waiting for devices failed: " << FailureText(StatusCode(errno)) << '\n';
-            Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
-                  QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
+            PrintSummary();
             return kCannotWatch;
         }
         if (stop >= 0 && waiting.back().revents)
@@ -55,32 +54,37 @@ ExitStatus Watch::Run(int stop)
         if (Changes.TakeChanges())
             Scan(true);
     }
+    PrintSummary();
+    return Failed ? kFailed : kSucceeded;
+}
+
+void Watch::PrintSummary()
+{
     Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
           QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
-    return Failed ? kFailed : kSucceeded;
 }
 
 void Watch::Scan(bool handleNew)
 {
-    Library.ClearDevices();
+    ForgetDevices(Library);
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
-    QMap<QString, ListedDevice> present;
-    std::vector<QString> keys;
+    std::vector<DeviceIdentity> identities;
     for (ListedDevice& device : devices) {
+        // Every device's serial number, so that devices of an unknown product are told apart as well.
         EnsureSerial(Library, device);
-        keys.push_back(IdentityOf(Library, device).Key());
-        present.insert(keys.back(), device);
+        identities.push_back(IdentityOf(Library, device));
     }
-    for (auto gone = Present.cbegin(); gone != Present.cend(); ++gone)
-        if (!present.contains(gone.key())) {
-            QJsonObject object = DeviceJson(gone.value());
-            object["event"] = QStringLiteral("left");
-            Print(object, DeviceLabel(gone.value()) + QStringLiteral(": unplugged"));
-        }
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        if (handleNew && !Present.contains(keys[i]) && !Done())
-            Handle(devices[i]);
-    Present = std::move(present);
+    const DeviceTurnover turnover = CompareLooks(PresentIdentities, identities);
+    for (const std::size_t gone : turnover.Left) {
+        QJsonObject object = DeviceJson(Present[gone]);
+        object["event"] = QStringLiteral("left");
+        Print(object, DeviceLabel(Present[gone]) + QStringLiteral(": unplugged"));
+    }
+    for (const std::size_t arrived : turnover.Arrived)
+        if (handleNew && !Done())
+            Handle(devices[arrived]);
+    Present = std::move(devices);
+    PresentIdentities = std::move(identities);
 }
 
 void Watch::Handle(ListedDevice& device)

@@ -7,7 +7,6 @@
 #include "ExitStatus.h"
 
 #include <QJsonObject>
-#include <QMap>
 #include <QTextStream>
 
 #include <cstdint>
@@ -44,6 +43,7 @@ private:
     void Handle(ListedDevice& device);
     bool Done() const;
     void Print(QJsonObject object, const QString& text);
+    void PrintSummary();
 
     DeviceLibrary& Library;
     DeviceWatch& Changes;
@@ -52,7 +52,8 @@ private:
     QTextStream& Out;
     QTextStream& Err;
     WatchOptions Options;
-    QMap<QString, ListedDevice> Present;  // the devices attached at the last look, by identity
+    std::vector<ListedDevice> Present;  // the devices attached at the last look
+    std::vector<DeviceIdentity> PresentIdentities;  // and how each is known again
     int Handled = 0;
     int Failed = 0;
     bool JournalFailed = false;  // said once; the lines go on

@@ -2,6 +2,7 @@
 
 #include "simulated/SimulatedBus.h"
 #include "usb/UsbBus.h"
+#include "usb/UsbSettings.h"
 
 #include <cstdlib>
 
@@ -15,11 +16,18 @@ std::optional<std::filesystem::path> SimulatedDeviceFile()
     return std::filesystem::path(deviceFile);
 }
 
+BackendChoice ChosenBackend() { return {SimulatedDeviceFile(), UsbSettingsPath()}; }
+
+std::unique_ptr<DeviceLibrary> OpenDeviceLibraryOn(const BackendChoice& backend, DiagnosticSink diagnostics)
+{
+    if (backend.DeviceFile)
+        return std::make_unique<SimulatedBus>(*backend.DeviceFile, std::move(diagnostics));
+    return std::make_unique<UsbBus>(backend.UsbSettings, std::move(diagnostics));
+}
+
 std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics)
 {
-    if (const auto deviceFile = SimulatedDeviceFile())
-        return std::make_unique<SimulatedBus>(*deviceFile, std::move(diagnostics));
-    return OpenUsbBus(std::move(diagnostics));
+    return OpenDeviceLibraryOn(ChosenBackend(), std::move(diagnostics));
 }
 
 }  // namespace skorvalin

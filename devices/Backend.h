@@ -16,8 +16,21 @@ namespace skorvalin {
 // The device file that TVRDEV_SIMULATE names; none when it is unset or empty.
 std::optional<std::filesystem::path> SimulatedDeviceFile();
 
-// The library on the chosen backend. Its diagnostics go to `diagnostics`, as
-// they arise: while it opens, and whenever it looks for devices again.
+// Where the library takes its devices from.
+struct BackendChoice {
+    std::optional<std::filesystem::path> DeviceFile;  // the simulated bus's; none for the USB
+    std::filesystem::path UsbSettings;                // the USB backend's settings file
+};
+
+// The choice the programs make: TVRDEV_SIMULATE's file, or the USB with the
+// settings file beside the executable.
+BackendChoice ChosenBackend();
+
+// The library on a backend. Its diagnostics go to `diagnostics`, as they
+// arise: while it opens, and whenever it looks for devices again.
+std::unique_ptr<DeviceLibrary> OpenDeviceLibraryOn(const BackendChoice& backend, DiagnosticSink diagnostics = {});
+
+// The library on the chosen backend.
 std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics = {});
 
 }  // namespace skorvalin

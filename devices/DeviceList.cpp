@@ -76,12 +76,6 @@ DeviceLocation LocateDevice(DeviceLibrary& library, std::int32_t deviceIndex)
     return location;
 }
 
-QString DeviceIdentity::Key() const
-{
-    const QString product = ProductId ? UpperHex(*ProductId, 4) : QStringLiteral("?");
-    return SerialNumber ? product + u'/' + UpperHex(*SerialNumber, 16) : product + QStringLiteral(" at ") + Location;
-}
-
 DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
 {
     DeviceIdentity identity;
@@ -92,6 +86,27 @@ DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
     else
         identity.Location = LocateDevice(library, device.Entry.DeviceIndex).Text;
     return identity;
+}
+
+DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after)
+{
+    DeviceTurnover turnover;
+    // At most 32 devices a look: each of the later look takes the first
+    // device of the earlier one that it is and that no other has taken.
+    std::vector<bool> stayed(before.size(), false);
+    for (std::size_t now = 0; now < after.size(); ++now) {
+        std::size_t then = 0;
+        while (then < before.size() && (stayed[then] || !(before[then] == after[now])))
+            ++then;
+        if (then == before.size())
+            turnover.Arrived.push_back(now);
+        else
+            stayed[then] = true;
+    }
+    for (std::size_t then = 0; then < before.size(); ++then)
+        if (!stayed[then])
+            turnover.Left.push_back(then);
+    return turnover;
 }
 
 ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,

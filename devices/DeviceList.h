@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -78,12 +79,21 @@ struct DeviceIdentity {
     QString Location;  // only without a serial number
 
     bool operator==(const DeviceIdentity&) const = default;
-    // The same, as text that sorts: for maps of devices.
-    QString Key() const;
 };
 
 // Asks where the device is only when it has no serial number read.
 DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device);
+
+// What changed between two looks at the attached devices, told apart by
+// identity, so that a device that the bus numbers anew neither arrived nor
+// left: the positions, in the later look, of the devices that arrived, and,
+// in the earlier look, of those that left. Two devices that look the same
+// count as two.
+struct DeviceTurnover {
+    std::vector<std::size_t> Arrived;
+    std::vector<std::size_t> Left;
+};
+DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after);
 
 // One device as listed.
 ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,
@@ -93,8 +103,9 @@ ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,
 // device is described before the next one is queried.
 std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const KnownPIDList& known);
 
-// The library calls of a redetection that come before the new pass: forget
-// the devices, then query every device index once.
+// The library calls that come before every new pass but the first, in the
+// window and in watch alike: forget the devices, then query every device
+// index once.
 void ForgetDevices(DeviceLibrary& library);
 
 }  // namespace skorvalin

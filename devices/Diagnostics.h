@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace skorvalin {
 
@@ -28,5 +30,12 @@ struct Diagnostic {
 };
 
 using DiagnosticSink = std::function<void(const Diagnostic&)>;
+
+// The first of what the library said with this cause; null when it said none.
+inline const Diagnostic* FindDiagnostic(const std::vector<Diagnostic>& said, DiagnosticCause cause)
+{
+    const auto found = std::find_if(said.begin(), said.end(), [cause](const Diagnostic& each) { return each.Cause == cause; });
+    return found == said.end() ? nullptr : &*found;
+}
 
 }  // namespace skorvalin

@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace skorvalin {
@@ -37,10 +36,8 @@ QString SetupAccessAdvice()
 
 QString AccessAdvice(const std::vector<Diagnostic>& said)
 {
-    const auto simulated = std::find_if(said.begin(), said.end(), [](const Diagnostic& diagnostic) {
-        return diagnostic.Cause == DiagnosticCause::Simulated;
-    });
-    if (simulated == said.end())
+    const Diagnostic* simulated = FindDiagnostic(said, DiagnosticCause::Simulated);
+    if (!simulated)
         return QStringLiteral("this user may not use the device; ") + SetupAccessAdvice();
     const QString permissions = Permissions(simulated->File);
     return QStringLiteral("this user may not write the simulated device file %1%2; let this user write it "

@@ -1,19 +1,19 @@
 #include "NoDevicesAdvice.h"
 
-#include <algorithm>
+#include "SetupAdvice.h"
 
 namespace skorvalin {
 
 namespace {
 
-const Diagnostic* Find(const std::vector<Diagnostic>& said, DiagnosticCause cause)
-{
-    const auto found = std::find_if(said.begin(), said.end(),
-                                    [cause](const Diagnostic& diagnostic) { return diagnostic.Cause == cause; });
-    return found == said.end() ? nullptr : &*found;
-}
-
 QString TextOf(const Diagnostic& diagnostic) { return QString::fromStdString(diagnostic.Text); }
+
+QString AsSentence(QString clause)
+{
+    if (!clause.isEmpty())
+        clause[0] = clause[0].toUpper();
+    return clause;
+}
 
 enum class Takes { NextLook, NextStart };
 
@@ -29,27 +29,25 @@ QString Then(Retry retry, Takes takes)
 
 NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry)
 {
-    if (const Diagnostic* unreadable = Find(said, DiagnosticCause::DeviceFileUnreadable))
+    if (const Diagnostic* unreadable = FindDiagnostic(said, DiagnosticCause::DeviceFileUnreadable))
         return {TextOf(*unreadable),
                 QStringLiteral("Correct the file that TVRDEV_SIMULATE names")
                     + (retry == Retry::RunAgain ? QStringLiteral(", or unset TVRDEV_SIMULATE to use the USB") : QString())
                     + Then(retry, Takes::NextLook),
                 true};
-    if (const Diagnostic* simulated = Find(said, DiagnosticCause::Simulated))
+    if (const Diagnostic* simulated = FindDiagnostic(said, DiagnosticCause::Simulated))
         return {QStringLiteral("The simulated device file %1 lists no device.").arg(QuotedPath(simulated->File)),
                 QStringLiteral("Add a [Device N] section to it") + Then(retry, Takes::NextLook)};
-    if (const Diagnostic* unreadable = Find(said, DiagnosticCause::SettingsUnreadable))
+    if (const Diagnostic* unreadable = FindDiagnostic(said, DiagnosticCause::SettingsUnreadable))
         return {TextOf(*unreadable), QStringLiteral("Make it readable") + Then(retry, Takes::NextStart), true};
-    if (const Diagnostic* noIds = Find(said, DiagnosticCause::NoVendorIds)) {
-        const Diagnostic* ignored = Find(said, DiagnosticCause::SettingsValuesIgnored);
+    if (const Diagnostic* noIds = FindDiagnostic(said, DiagnosticCause::NoVendorIds)) {
+        const Diagnostic* ignored = FindDiagnostic(said, DiagnosticCause::SettingsValuesIgnored);
         return {ignored ? QStringLiteral("No usable USB vendor ID is set: %1").arg(TextOf(*ignored))
                         : QStringLiteral("No USB vendor ID is set, so no device is looked for."),
-                QStringLiteral("Set the maker's IDs as VendorIDs in the [USB] section of %1, four hexadecimal digits "
-                               "each").arg(QuotedPath(noIds->File))
-                    + Then(retry, Takes::NextStart),
+                AsSentence(VendorIdsAdvice(noIds->File)) + Then(retry, Takes::NextStart),
                 true};
     }
-    if (const Diagnostic* unavailable = Find(said, DiagnosticCause::UsbUnavailable))
+    if (const Diagnostic* unavailable = FindDiagnostic(said, DiagnosticCause::UsbUnavailable))
         return {TextOf(*unavailable),
                 QStringLiteral("Check that this computer's USB works") + Then(retry, Takes::NextLook), true};
     return {QStringLiteral("No device with the vendor IDs set in %1 is attached.").arg(settingsFile),
@@ -60,7 +58,7 @@ bool SetupIsBroken(const std::vector<Diagnostic>& said)
 {
     for (const DiagnosticCause cause : {DiagnosticCause::DeviceFileUnreadable, DiagnosticCause::SettingsUnreadable,
                                         DiagnosticCause::NoVendorIds, DiagnosticCause::UsbUnavailable})
-        if (Find(said, cause))
+        if (FindDiagnostic(said, cause))
             return true;
     return false;
 }

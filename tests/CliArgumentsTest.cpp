@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, Understood, ::testing::Values(
               Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.Serial = kSerial; i.SpeedMode = 0x80; })},
     ParseCase{"set all json", {"set-speed", "--all", "full", "--json"},
               Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.All = true; i.SpeedMode = 0x80; i.Json = true; })},
+    ParseCase{"option between the positional arguments", {"set-speed", "0", "--json", "full"},
+              Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.Index = 0; i.SpeedMode = 0x80; i.Json = true; })},
+    // "--" ends the options, wherever it stands; what follows is positional.
+    ParseCase{"leading double dash", {"--", "set-speed", "0", "full"},
+              Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.Index = 0; i.SpeedMode = 0x80; })},
+    ParseCase{"double dash after options", {"--json", "set-speed", "--", "0", "normal"},
+              Make(CommandName::SetSpeed, [](Invocation& i) { i.Device.Index = 0; i.SpeedMode = 0x00; i.Json = true; })},
     ParseCase{"watch", {"watch", "--set", "full"}, Make(CommandName::Watch, [](Invocation& i) { i.SpeedMode = 0x80; })},
     ParseCase{"watch all options", {"watch", "--json", "--new-only", "--count=3", "--set=normal", "--journal"},
               Make(CommandName::Watch, [](Invocation& i) {
@@ -119,11 +126,17 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Refused, ::testing::Values(
     RefusedCase{"watch count not a number", {"watch", "--set", "full", "--count", "many"}, "'many'"},
     RefusedCase{"watch all", {"watch", "--set", "full", "--all"}, "--all"},
     RefusedCase{"doctor with a device", {"doctor", "0"}, "takes no argument '0'"},
+    RefusedCase{"setup-access with an extra argument", {"setup-access", "now"}, "setup-access takes no argument 'now'"},
     RefusedCase{"setup-access with json", {"setup-access", "--json"}, "'--json'"},
+    RefusedCase{"only a double dash", {"--"}, "no command given"},
+    RefusedCase{"option after a double dash", {"list", "--", "--json"}, "list takes no argument '--json'"},
+    RefusedCase{"help after a double dash", {"list", "--", "--help"}, "list takes no argument '--help'"},
+    RefusedCase{"double dash as a value", {"get-speed", "--serial", "--", "0"}, "16 hexadecimal digits, not '--'"},
     RefusedCase{"journal with list", {"list", "--journal"}, "'--journal'"},
     RefusedCase{"version with more", {"--version", "extra"}, "--version takes no other argument"},
     RefusedCase{"help for no command", {"help", "flash"}, "no command 'flash'"},
     RefusedCase{"help for two commands", {"help", "list", "watch"}, "'watch'"},
+    RefusedCase{"help of help and more", {"help", "help", "list"}, "help takes one command, not 'list'"},
     RefusedCase{"flag with a value", {"list", "--json=yes"}, "'--json=yes'"}), skorvalin::test::CaseName());
 
 struct HelpCase {
@@ -140,6 +153,7 @@ TEST_P(Help, IsForTheCommandNamed)
     ASSERT_EQ(parsed.index(), GetParam().Expected.index());
     if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
         EXPECT_EQ(help->Command, std::get<HelpRequest>(GetParam().Expected).Command);
+        EXPECT_EQ(help->OfHelp, std::get<HelpRequest>(GetParam().Expected).OfHelp);
     }
 }
 
@@ -150,6 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, Help, ::testing::Values(
     HelpCase{"command with its arguments", {"set-speed", "0", "--help"}, HelpRequest{CommandName::SetSpeed}},
     HelpCase{"help first", {"--help", "doctor"}, HelpRequest{CommandName::Doctor}},
     HelpCase{"help command", {"help", "setup-access"}, HelpRequest{CommandName::SetupAccess}},
+    HelpCase{"help of help", {"help", "help"}, HelpRequest{std::nullopt, true}},
+    HelpCase{"help option of help", {"help", "--help"}, HelpRequest{std::nullopt, true}},
+    HelpCase{"help command after a double dash", {"--", "help", "list"}, HelpRequest{CommandName::List}},
     HelpCase{"version", {"--version"}, VersionRequest{}}), skorvalin::test::CaseName());
 
 TEST(HelpText, NamesEveryCommandAndOnlyOptionsThatWork)
@@ -180,6 +197,21 @@ TEST(HelpText, OfEachCommandGivesItsUsageOptionsExitStatusAndAnExample)
                 EXPECT_TRUE(help.contains("\n  " + option)) << word.toStdString() << ": " << option.toStdString();
             }
     }
+}
+
+TEST(HelpOfHelp, GivesItsOwnUsageAndSucceeds)
+{
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    const int status = RunProgram({"help", "help"}, out, err, [](skorvalin::DiagnosticSink) {
+        return std::unique_ptr<skorvalin::DeviceLibrary>();
+    });
+    out.flush();
+    err.flush();
+    EXPECT_EQ(status, kSucceeded) << errText.toStdString();
+    EXPECT_TRUE(outText.startsWith(QLatin1String("Usage: skorvalin-cli help [COMMAND]\n"))) << outText.toStdString();
+    EXPECT_TRUE(outText.contains(CommandWord(CommandName::SetupAccess))) << outText.toStdString();
+    EXPECT_TRUE(errText.isEmpty()) << errText.toStdString();
 }
 
 struct RefusalCase {

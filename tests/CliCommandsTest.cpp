@@ -148,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(SetUps, ListStatus, ::testing::Values(
     ListStatusCase{"nothing attached", "; no device\n", false, kSucceeded},
     ListStatusCase{"device file missing", nullptr, false, kFailed},
     ListStatusCase{"speed modes read", "[Device 0]\nProductID=0x1234\n", true, kSucceeded},
-    ListStatusCase{"a speed mode that cannot be read", kDevices, true, kFailed}), skorvalin::test::CaseName());
+    ListStatusCase{"a speed mode that cannot be read", kDevices, true, kFailed},
+    ListStatusCase{"a speed mode before the last that cannot be read",
+                   "[Device 0]\nProductID=0x1234\n[Device 1]\nProductID=0x2001\nFailRead=110\n[Device 2]\nProductID=0x1234\n",
+                   true, kFailed}), skorvalin::test::CaseName());
 
 TEST_F(CliCommands, AdviceForAnEmptyListIsGivenOnce)
 {

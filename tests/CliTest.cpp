@@ -75,13 +75,18 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithOneAndTheSystemsText)
     }
 }
 
-// One run for exit status 2; the refusals themselves are tested in-process.
+// Exit status 2 from the program itself; the refusals are tested in-process.
+// setup-access runs here too, as it would with its argument ignored: the
+// copy's folder holds no settings, so even as root it would write nothing.
 TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
 {
-    const CliResult result = Run({"set-speed", "0", "fast"});
-    EXPECT_EQ(result.Exit, 2);
-    EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
+    for (const QStringList& arguments : {QStringList{"set-speed", "0", "fast"}, QStringList{"setup-access", "now"}}) {
+        const CliResult result = Run(arguments);
+        EXPECT_EQ(result.Exit, 2) << result.Err;
+        EXPECT_EQ(result.Out, "");
+        EXPECT_NE(result.Err.find("\nUsage: skorvalin-cli " + arguments.first().toStdString()), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
+    }
     EXPECT_EQ(Devices(), kDevices);
 }
 

@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -50,7 +56,7 @@ struct DoctorCase {
     const char* What;
     Bus On;
     std::function<void(Bench&)> Spoil;
-    std::set<std::string> Failed;  // the checks that fail, the simulated bus's own check aside
+    std::set<std::string> Failed;  // the checks that fail
     const char* Says;              // part of what the first of them says, or of its remedy
 };
 
@@ -59,7 +65,7 @@ std::string TestbedNode(int address)
     return std::string(std::getenv("UMOCKDEV_DIR")) + "/dev/bus/usb/001/00" + std::to_string(address);
 }
 
-class DoctorTest : public ::testing::TestWithParam<DoctorCase> {
+class DoctorBench : public ::testing::Test {
 protected:
     DoctorPlaces Prepare(const DoctorCase& test)
     {
@@ -69,15 +75,15 @@ protected:
         Bench bench(Folder, Testbed);
         if (test.Spoil)
             test.Spoil(bench);
-        DoctorPlaces places{Folder.Path("TVRDEV.ini"), Folder.Path("Skorvalin PID.ini"),
-                            Folder.Path("70-skorvalin.rules"), {}, Folder.Path("systemd"), bench.ServiceUser};
+        DoctorPlaces places{{std::nullopt, Folder.Path("TVRDEV.ini")}, Folder.Path("Skorvalin PID.ini"),
+                            Folder.Path("70-skorvalin.rules"), Folder.Path("systemd"), bench.ServiceUser};
         if (bench.ServiceEnabled) {
             std::filesystem::create_directories(Folder.Path("systemd/multi-user.target.wants"));
             std::filesystem::create_symlink("/usr/lib/systemd/system/skorvalin-watch@.service",
                                             Folder.Path("systemd/multi-user.target.wants/skorvalin-watch@full.service"));
         }
         if (test.On == Bus::Simulated)
-            places.SimulatedDevices = Folder.Write("devices.ini", bench.DeviceFile);
+            places.Backend.DeviceFile = Folder.Write("devices.ini", bench.DeviceFile);
         else if (bench.Plugged)
             Testbed.Plug(bench.Device);
         return places;
@@ -87,11 +93,13 @@ protected:
     TestFolder Folder;
 };
 
+class DoctorTest : public DoctorBench, public ::testing::WithParamInterface<DoctorCase> {};
+
 std::set<std::string> FailedChecks(const std::vector<CheckResult>& results)
 {
     std::set<std::string> failed;
     for (const CheckResult& result : results)
-        if (result.State == CheckState::Failed && result.Check != "simulated-bus")
+        if (result.State == CheckState::Failed)
             failed.insert(result.Check.toStdString());
     return failed;
 }
@@ -110,77 +118,81 @@ TEST_P(DoctorTest, FailsExactlyTheSpoiledCheckAndSaysWhatToDo)
     const std::vector<CheckResult> results = RunChecks(Prepare(test));
 
     EXPECT_EQ(FailedChecks(results), test.Failed);
-    const CheckResult* failure = FirstFailure(results);
-    ASSERT_NE(failure, nullptr);
     for (const CheckResult& result : results)
         EXPECT_EQ(result.Remedy.isEmpty(), result.State != CheckState::Failed) << result.Check.toStdString();
-    if (!test.Failed.empty()) {
-        EXPECT_NE(failure->Check, "simulated-bus");
+    if (const CheckResult* failure = FirstFailure(results))
         EXPECT_TRUE((failure->Text + ' ' + failure->Remedy).contains(QString::fromUtf8(test.Says)))
             << (failure->Text + " / " + failure->Remedy).toStdString();
-    }
-    const bool simulatedFailed = std::any_of(results.begin(), results.end(), [](const CheckResult& result) {
-        return result.Check == "simulated-bus" && result.State == CheckState::Failed;
-    });
-    EXPECT_EQ(simulatedFailed, test.On == Bus::Simulated);
+    // Simulated devices leave the USB alone, and doctor says so instead of failing its checks.
+    for (const CheckResult& result : results)
+        if (result.Check == "settings" || result.Check == "vendor-ids" || result.Check == "udev-rule")
+            EXPECT_EQ(result.State == CheckState::Skipped && result.Text.contains("the devices are simulated from \""),
+                      test.On == Bus::Simulated)
+                << result.Check.toStdString() << ": " << result.Text.toStdString();
 }
 
-// Every check, failed or passed, with its remedy or without, as JSON.
-TEST_P(DoctorTest, JsonReportMatchesTheSchema)
+// Every check, failed or passed, with its remedy or without, as text and as JSON.
+TEST_P(DoctorTest, ReportsEachCheckAsTextAndAsJson)
 {
     const DoctorPlaces places = Prepare(GetParam());
-    QString json, errors;
-    QTextStream out(&json), err(&errors);
-    Doctor(places, true, out, err);
-    out.flush();
+    QString text, json, errors;
+    QTextStream textOut(&text), jsonOut(&json), err(&errors);
+    Doctor(places, false, textOut, err);
+    Doctor(places, true, jsonOut, err);
+    textOut.flush();
+    jsonOut.flush();
+    // What the library says ends with a full stop of its own; the line adds no second one.
+    EXPECT_FALSE(text.contains("..")) << text.toStdString();
     ExpectMatchesSchema(json.toUtf8(), "doctor");
 }
 
 void RemoveSettings(Bench& bench) { std::filesystem::remove(bench.Folder.Path("TVRDEV.ini")); }
 
 INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
-    DoctorCase{"simulated bus in use", Bus::Simulated, nullptr, {}, "TVRDEV_SIMULATE"},
+    DoctorCase{"simulated bus in use", Bus::Simulated, nullptr, {}, ""},
+    DoctorCase{"simulated bus beside settings that would fail", Bus::Simulated,
+               [](Bench& s) {
+                   s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
+                   std::filesystem::remove(s.Folder.Path("70-skorvalin.rules"));
+               },
+               {}, ""},
     // The rule written earlier still gives access to IDs that no setting names.
     DoctorCase{"settings file missing", Bus::Usb, RemoveSettings, {"settings", "vendor-ids", "udev-rule"}, "is missing"},
-    DoctorCase{"settings file unreadable", Bus::Simulated,
+    DoctorCase{"settings file unreadable", Bus::Usb,
                [](Bench& s) { RemoveSettings(s); std::filesystem::create_directory(s.Folder.Path("TVRDEV.ini")); },
                {"settings", "vendor-ids", "udev-rule"}, "cannot be read: Not a regular file"},
     DoctorCase{"settings value unusable", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, zz\nTimeoutMs=0\n"); },
                {"settings"}, "not a vendor ID: zz; TimeoutMs=0 is not 1 to 60000 milliseconds"},
-    DoctorCase{"no vendor ID", Bus::Simulated,
-               [](Bench& s) {
-                   s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
-                   std::filesystem::remove(s.Folder.Path("70-skorvalin.rules"));
-               },
-               {"vendor-ids"}, "set the maker's vendor IDs as VendorIDs"},
     DoctorCase{"no vendor ID, attached devices named", Bus::Usb,
                [](Bench& s) {
                    s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n");
                    std::filesystem::remove(s.Folder.Path("70-skorvalin.rules"));
                },
-               {"vendor-ids"}, "the USB devices attached now, as vendor:product: abcd:1234 (USB bus 1, port 1)"},
-    DoctorCase{"no usable vendor ID and a rule for others", Bus::Simulated,
+               {"vendor-ids"},
+               "TVRDEV.ini\", four hexadecimal digits each, separated by commas; the USB devices attached now, as "
+               "vendor:product: abcd:1234 (USB bus 1, port 1)"},
+    DoctorCase{"no usable vendor ID and a rule for others", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=xyz1\n"); },
                {"settings", "vendor-ids", "udev-rule"}, "not a vendor ID: xyz1"},
-    DoctorCase{"vendor IDs out of order in settings and rule", Bus::Simulated,
+    DoctorCase{"vendor IDs out of order in settings and rule", Bus::Usb,
                [](Bench& s) {
                    s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n");
                    s.Folder.Write("70-skorvalin.rules", AccessRuleText({0x12EF, 0xABCD}));
                },
-               {}, "TVRDEV_SIMULATE"},
+               {}, ""},
     DoctorCase{"udev rule missing", Bus::Usb,
                [](Bench& s) { std::filesystem::remove(s.Folder.Path("70-skorvalin.rules")); },
                {"udev-rule"}, "sudo skorvalin-cli setup-access"},
-    DoctorCase{"udev rule for other IDs", Bus::Simulated,
+    DoctorCase{"udev rule for an ID no longer named", Bus::Usb,
                [](Bench& s) { s.Folder.Write("70-skorvalin.rules", AccessRuleText({0xABCD, 0x1111})); },
-               {"udev-rule"}, "gives access to abcd, 1111, the settings name abcd"},
+               {"udev-rule"}, "is not the rule for VendorIDs abcd: it has a line for 1111, which the settings no longer name"},
     DoctorCase{"udev rule without the group", Bus::Usb,
                [](Bench& s) {
                    s.Folder.Write("70-skorvalin.rules", "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", "
                                                         "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n");
                },
-               {"udev-rule"}, "to the user at the machine, not to the group skorvalin"},
+               {"udev-rule"}, "it has a line for abcd without the group skorvalin and mode 0660 that setup-access gives"},
     DoctorCase{"service enabled without its account", Bus::Usb,
                [](Bench& s) {
                    s.ServiceEnabled = true;
@@ -193,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                    s.ServiceUser = "nobody";
                },
                {"service"}, "runs as nobody, who may not use the device at USB bus 1, port 1"},
-    DoctorCase{"udev rule for another ID", Bus::Usb,
+    DoctorCase{"udev rule missing an ID", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n"); },
-               {"udev-rule"}, "sudo skorvalin-cli setup-access"},
+               {"udev-rule"}, "it has no line for 12ef run 'sudo skorvalin-cli setup-access'"},
     DoctorCase{"no device attached", Bus::Usb, [](Bench& s) { s.Plugged = false; }, {"devices"},
                "no USB device with vendor ID abcd"},
     DoctorCase{"device of another vendor", Bus::Usb, [](Bench& s) { s.Device.VendorId = 0x1111; }, {"devices"},
@@ -204,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                "no device on the simulated bus"},
     DoctorCase{"mistyped fault switch", Bus::Simulated, [](Bench& s) { s.DeviceFile += "FailWrte=13\n"; }, {"device-file"},
                "ignored FailWrte=13 in [Device 0], which is no key of a device"},
+    DoctorCase{"device left out for a value that is not a number", Bus::Simulated,
+               [](Bench& s) { s.DeviceFile += "[Device 1]\nProductID=x\n"; }, {"device-file"},
+               "(decimal, or hexadecimal after 0x)."},
     DoctorCase{"device node gone", Bus::Usb,
                [](Bench& s) {
                    s.Plugged = false;
@@ -233,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                "add a [9999] section"},
     DoctorCase{"simulated product not in the catalogue", Bus::Simulated,
                [](Bench& s) { s.DeviceFile = "[Device 3]\nProductID=0x2001\nSerialNumber=1\n"; }, {"product"},
-               "Device #3 (Simulated device 3) is product 2001, which the catalogue does not know"}), CaseName());
+               "Unknown PID [2001] (Device #3): the catalogue does not know product 2001"}), CaseName());
 
-class DoctorReport : public DoctorTest {};
+class DoctorReport : public DoctorBench {};
 
 TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
 {
@@ -260,7 +275,10 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
         EXPECT_EQ(check["state"].toString(), "passed");
         EXPECT_EQ(lines[i], "passed  " + check["check"].toString() + ": " + check["text"].toString());
     }
-    EXPECT_TRUE(text.contains("Device #0 (USB bus 1, port 1) has serial number 0000 0000 0000 00AB")) << text.toStdString();
+    EXPECT_TRUE(text.contains("passed  devices: 1 attached: Bridge (Device #0/SN: 0000 0000 0000 00AB) at USB bus 1, port 1\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Bridge (Device #0/SN: 0000 0000 0000 00AB) has serial number 0000 0000 0000 00AB"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("skorvalin-watch@full.service may use the device at USB bus 1, port 1 (/dev/bus/usb/001/002) as root"))
         << text.toStdString();
 }
@@ -294,5 +312,79 @@ TEST_F(DoctorReport, FailsWithStatusOneAndGivesTheRemedyOnTheFailedLine)
     EXPECT_EQ(failed->toObject()["check"].toString(), "devices");
     EXPECT_TRUE(failed->toObject()["remedy"].toString().startsWith("plug a device in")) << json.toStdString();
 }
+
+// On a simulated bus the three USB checks are skipped, and a device file that
+// leaves a key out fails one: the two counts must not be taken for each other.
+TEST_F(DoctorReport, CountsFailedAndSkippedChecksApart)
+{
+    const DoctorPlaces places =
+        Prepare({"ignored key", Bus::Simulated, [](Bench& s) { s.DeviceFile += "Colour=red\n"; }, {}, ""});
+    QString text, json, errors;
+    QTextStream textOut(&text), jsonOut(&json), err(&errors);
+
+    EXPECT_EQ(Doctor(places, false, textOut, err), 1);
+    err.flush();
+    EXPECT_EQ(Doctor(places, true, jsonOut, err), 1);
+    jsonOut.flush();
+    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonArray checks = report["checks"].toArray();
+    const auto count = [&checks](const char* state) {
+        return std::count_if(checks.begin(), checks.end(),
+                             [state](const QJsonValue& check) { return check.toObject()["state"].toString() == state; });
+    };
+    ASSERT_EQ(count("failed"), 1) << json.toStdString();
+    ASSERT_EQ(count("skipped"), 3) << json.toStdString();
+    EXPECT_EQ(report["failed"].toInt(), 1);
+    EXPECT_EQ(report["skipped"].toInt(), 3);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("skorvalin-cli: doctor: 1 failed, 3 skipped, of %1 checks.\n")
+                                      .arg(checks.size())))
+        << errors.toStdString();
+}
+
+// The watch service's account in production is not root: whether it may use
+// a device is the kernel's rule for owner, group and others. Needs root to
+// give the emulated node an owner and a group.
+struct NodeCase {
+    const char* What;
+    bool OwnedByService;  // the node's owner: the service's account, or root
+    bool ServiceGroup;    // the node's group: the account's own, or root's
+    mode_t Mode;
+    bool MayUse;
+};
+
+class ServiceAccess : public DoctorBench, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(ServiceAccess, FollowsTheNodesOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving the device node an owner needs root";
+    const NodeCase& node = GetParam();
+    const DoctorPlaces places = Prepare({"service", Bus::Usb, [](Bench& s) {
+                                             s.ServiceEnabled = true;
+                                             s.ServiceUser = "nobody";
+                                         }, {}, ""});
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string device = TestbedNode(2);
+    ASSERT_EQ(::chown(device.c_str(), node.OwnedByService ? nobody->pw_uid : 0, node.ServiceGroup ? nobody->pw_gid : 0), 0);
+    ASSERT_EQ(::chmod(device.c_str(), node.Mode), 0);
+
+    const std::vector<CheckResult> results = RunChecks(places);
+    const auto service = std::find_if(results.begin(), results.end(),
+                                      [](const CheckResult& result) { return result.Check == "service"; });
+    ASSERT_NE(service, results.end());
+    EXPECT_EQ(service->State, node.MayUse ? CheckState::Passed : CheckState::Failed) << service->Text.toStdString();
+    EXPECT_TRUE(service->Text.contains(node.MayUse ? "may use the device at USB bus 1, port 1" : "runs as nobody, who may not use"))
+        << service->Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, ServiceAccess, ::testing::Values(
+    NodeCase{"group may read and write", false, true, 0660, true},
+    NodeCase{"group may only read", false, true, 0640, false},
+    NodeCase{"others may read and write", false, false, 0666, true},
+    NodeCase{"another group", false, false, 0660, false},
+    NodeCase{"owner may read and write", true, false, 0600, true},
+    // The kernel looks at the owner's bits alone for the owner, whatever the group may do.
+    NodeCase{"owner may only read, the group more", true, true, 0460, false}), CaseName());
 
 }  // namespace

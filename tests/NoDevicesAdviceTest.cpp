@@ -40,17 +40,17 @@ const Diagnostic kUnusable{Cause::UsbUnavailable, "", "USB cannot be used: No su
 
 INSTANTIATE_TEST_SUITE_P(Causes, NoDevices, ::testing::Values(
     AdviceCase{"no vendor ID", {kNoIds}, "No USB vendor ID is set, so no device is looked for.", true,
-               "Set the maker's IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four hexadecimal digits each, then start "
-               "the program again.",
-               "Set the maker's IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four hexadecimal digits each, then run the "
-               "command again."},
+               "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
+               "hexadecimal digits each, separated by commas, then start the program again.",
+               "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
+               "hexadecimal digits each, separated by commas, then run the command again."},
     AdviceCase{"no usable vendor ID",
                {{Cause::SettingsValuesIgnored, "/etc/skorvalin/TVRDEV.ini", "ignored VendorIDs=zz."}, kNoIds},
                "No usable USB vendor ID is set: ignored VendorIDs=zz.", true,
-               "Set the maker's IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four hexadecimal digits each, then start "
-               "the program again.",
-               "Set the maker's IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four hexadecimal digits each, then run the "
-               "command again."},
+               "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
+               "hexadecimal digits each, separated by commas, then start the program again.",
+               "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
+               "hexadecimal digits each, separated by commas, then run the command again."},
     AdviceCase{"settings unreadable, which also leaves no vendor ID",
                {{Cause::SettingsUnreadable, "/etc/skorvalin/TVRDEV.ini", "Cannot read it."}, kNoIds},
                "Cannot read it.", true, "Make it readable, then start the program again.",

@@ -14,6 +14,20 @@ using namespace skorvalin::test;
 
 namespace {
 
+// The rule as setup-access must write it, spelt out here rather than taken
+// from the writer, so that a fault in the writer shows.
+constexpr char kRuleHeader[] =
+    "# Written by \"skorvalin-cli setup-access\" from VendorIDs in TVRDEV.ini: run it\n"
+    "# again after changing them. Lets the user logged in at the machine, and the\n"
+    "# members of group skorvalin, use the maker's USB devices; sorts before\n"
+    "# 73-seat-late.rules, which grants the user's access.\n";
+
+std::string RuleLine(const char* vendorId)
+{
+    return std::string("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"") + vendorId
+           + "\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n";
+}
+
 // setup-access with its files in a test folder, and a udevadm that notes its
 // arguments and fails when asked to.
 class SetupAccessTest : public ::testing::Test {
@@ -53,11 +67,7 @@ TEST_F(SetupAccessTest, WritesTheRuleForExactlyTheSetIdsThenReloadsAndTriggersOn
 {
     ASSERT_EQ(Run(), 0) << Err.toStdString();
 
-    EXPECT_EQ(GrantedVendorIds(Rule()), (std::vector<std::uint16_t>{0xABCD, 0x12EF}));
-    EXPECT_EQ(GroupGrantedVendorIds(Rule(), "skorvalin"), (std::vector<std::uint16_t>{0xABCD, 0x12EF}));
-    EXPECT_NE(Rule().find("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\", "
-                          "GROUP=\"skorvalin\", MODE=\"0660\"\n"),
-              std::string::npos) << Rule();
+    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("abcd") + RuleLine("12ef"));
     EXPECT_EQ(std::filesystem::status(Setup.RuleFile).permissions(), std::filesystem::perms(0644));
     EXPECT_EQ(UdevadmCalls(), "control --reload\n"
                               "trigger --action=change --subsystem-match=usb --attr-match=idVendor=abcd\n"
@@ -71,7 +81,7 @@ TEST_F(SetupAccessTest, ReplacesTheRuleAfterAnEditOfTheSettings)
     Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=beef\n");
     ASSERT_EQ(Run(), 0);
 
-    EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0xBEEF});
+    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("beef"));
     // udev reads every file there; nothing but the rule may stay behind.
     const auto entries = std::distance(std::filesystem::directory_iterator(Folder.Path("rules.d")),
                                        std::filesystem::directory_iterator());
@@ -120,7 +130,8 @@ TEST_F(SetupAccessTest, WithoutRootShowsTheRuleItWouldWrite)
 {
     Setup.Root = false;
     EXPECT_EQ(Run(), 2);
-    EXPECT_TRUE(Out.contains(QString::fromStdString(AccessRuleText({0xABCD, 0x12EF})))) << Out.toStdString();
+    EXPECT_TRUE(Out.contains(QString::fromStdString(kRuleHeader + RuleLine("abcd") + RuleLine("12ef"))))
+        << Out.toStdString();
 }
 
 // Only IDs parsed as four hexadecimal digits reach the rule; anything else in
@@ -130,8 +141,7 @@ TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
     Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\", RUN+=\"/bin/sh -c id\", 12ef, abcd\", MODE=\"0666\n");
     ASSERT_EQ(Run(), 0);
 
-    EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::uint16_t>{0x12EF});
-    EXPECT_EQ(Rule(), AccessRuleText({0x12EF}));
+    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("12ef"));
     EXPECT_EQ(Rule().find("RUN"), std::string::npos) << Rule();
     EXPECT_EQ(Rule().find("0666"), std::string::npos) << Rule();
     EXPECT_TRUE(Err.contains("not a vendor ID: abcd\"")) << Err.toStdString();
@@ -157,74 +167,53 @@ TEST(SystemUdevadm, IsTakenFromTheSystemsFoldersAlone)
     qputenv("PATH", path);
 }
 
+// doctor's view of an installed rule: compared with what setup-access writes
+// for the settings' vendor IDs, abcd and 12ef here.
 struct RuleCase {
     const char* What;
-    const char* Rules;
-    std::vector<std::uint16_t> Granted;       // to the user at the machine, through uaccess
-    std::vector<std::uint16_t> GroupGranted;  // read and write to group skorvalin
+    std::string Rules;
+    RuleDifference Expected;
 };
 
-class GrantedIds : public ::testing::TestWithParam<RuleCase> {};
+class RuleComparison : public ::testing::TestWithParam<RuleCase> {};
 
-TEST_P(GrantedIds, AreTheVendorIdsOfUaccessLines)
+TEST_P(RuleComparison, SaysWhatDiffersFromTheRuleSetupAccessWrites)
 {
-    EXPECT_EQ(GrantedVendorIds(GetParam().Rules), GetParam().Granted);
+    const RuleDifference found = CompareAccessRule(GetParam().Rules, {0xABCD, 0x12EF});
+    const RuleDifference& expected = GetParam().Expected;
+    EXPECT_EQ(found.Granted, expected.Granted);
+    EXPECT_EQ(found.Missing, expected.Missing);
+    EXPECT_EQ(found.NoLongerNamed, expected.NoLongerNamed);
+    EXPECT_EQ(found.OtherAccess, expected.OtherAccess);
+    EXPECT_EQ(found.OtherLines, expected.OtherLines);
+    EXPECT_EQ(found.None(), expected.Missing.empty() && expected.NoLongerNamed.empty() && expected.OtherAccess.empty()
+                                && expected.OtherLines.empty());
 }
 
-TEST_P(GrantedIds, ToTheGroupAreThoseOfLinesWithTheGroupAndItsReadAndWrite)
-{
-    EXPECT_EQ(GroupGrantedVendorIds(GetParam().Rules, "skorvalin"), GetParam().GroupGranted);
-    EXPECT_EQ(GrantsGroup(GetParam().Rules, "skorvalin"),
-              !GetParam().Granted.empty() && GetParam().Granted == GetParam().GroupGranted);
-}
+const std::string kWritten = kRuleHeader + RuleLine("abcd") + RuleLine("12ef");
+// As setup-access wrote it before the group existed.
+const std::string kWithoutGroup = "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\"\n";
 
-INSTANTIATE_TEST_SUITE_P(Rules, GrantedIds, ::testing::Values(
-    RuleCase{"empty file", "", {}, {}},
-    RuleCase{"comment", "# ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n", {}, {}},
-    RuleCase{"without uaccess", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n", {}, {}},
-    RuleCase{"placeholder", "ATTR{idVendor}==\"xxxx\", TAG+=\"uaccess\"\n", {}, {}},
-    RuleCase{"five digits", "ATTR{idVendor}==\"abcde\", TAG+=\"uaccess\"\n", {}, {}},
-    RuleCase{"indented, no final newline", "  ATTR{idVendor}==\"ABCD\", TAG+=\"uaccess\"", {0xABCD}, {}},
-    RuleCase{"two lines", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\"\n\nATTR{idVendor}==\"0001\", TAG+=\"uaccess\"\n",
-             {0xABCD, 0x0001}, {}},
-    // As setup-access writes it now; the lines above are those of a rule written before the group.
-    RuleCase{"with the group", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
-             {0xABCD}, {0xABCD}},
-    RuleCase{"group, blanks around the operators",
-             "ATTR{idVendor} == \"abcd\" ,TAG += \"uaccess\",GROUP=\"skorvalin\",  MODE := \"0664\"", {0xABCD}, {0xABCD}},
-    RuleCase{"group on one of two lines",
-             "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n"
-             "ATTR{idVendor}==\"0001\", TAG+=\"uaccess\"\n", {0xABCD, 0x0001}, {0xABCD}},
-    RuleCase{"group alone, without uaccess", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
-             {}, {0xABCD}},
-    RuleCase{"another group", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n",
-             {0xABCD}, {}},
-    RuleCase{"group name as a prefix", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin2\", MODE=\"0660\"\n", {}, {}},
-    RuleCase{"group matched, not assigned", "ATTR{idVendor}==\"abcd\", GROUP==\"skorvalin\", MODE=\"0660\"\n", {}, {}},
-    RuleCase{"group without a mode", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\"\n", {0xABCD}, {}},
-    RuleCase{"group may read only", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0640\"\n", {}, {}},
-    RuleCase{"mode not octal", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0690\"\n", {}, {}},
-    // The last assignment is the one udev applies.
-    RuleCase{"group assigned again", "ATTR{idVendor}==\"abcd\", GROUP=\"skorvalin\", MODE=\"0660\", GROUP=\"root\"\n",
-             {}, {}},
-    RuleCase{"vendor ID not matched", "ATTR{idVendor}!=\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
-             {}, {}},
-    RuleCase{"two vendor IDs at once",
-             "ATTR{idVendor}==\"abcd\", ATTR{idVendor}==\"0001\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n",
-             {}, {}},
-    // A line that udev would not read as written grants nothing.
-    RuleCase{"unterminated value", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP=\"skorvalin, MODE=\"0660\"\n", {}, {}},
-    RuleCase{"key without a value", "ATTR{idVendor}==\"abcd\", TAG+=\"uaccess\", GROUP, MODE=\"0660\"\n", {}, {}},
-    // udev reads a missing comma as if it were there.
-    RuleCase{"no comma between keys", "ATTR{idVendor}==\"abcd\" TAG+=\"uaccess\" GROUP=\"skorvalin\" MODE=\"0660\"\n",
-             {0xABCD}, {0xABCD}}), CaseName());
-
-TEST(AccessRule, RoundTrips)
-{
-    const std::vector<std::uint16_t> ids{0x0001, 0xABCD, 0xFFFF};
-    EXPECT_EQ(GrantedVendorIds(AccessRuleText(ids)), ids);
-    EXPECT_EQ(GroupGrantedVendorIds(AccessRuleText(ids), AccessGroup()), ids);
-    EXPECT_TRUE(GrantsGroup(AccessRuleText(ids), "skorvalin"));
-}
+INSTANTIATE_TEST_SUITE_P(Rules, RuleComparison, ::testing::Values(
+    RuleCase{"as written", kWritten, {{0xABCD, 0x12EF}, {}, {}, {}, {}}},
+    RuleCase{"other comments, blank lines and line ends",
+             "# edited\n\n" + RuleLine("12ef") + "  " + RuleLine("abcd").replace(RuleLine("abcd").size() - 1, 1, "\r\n"),
+             {{0x12EF, 0xABCD}, {}, {}, {}, {}}},
+    RuleCase{"upper-case digits", RuleLine("ABCD") + RuleLine("12EF"), {{0xABCD, 0x12EF}, {}, {}, {}, {}}},
+    RuleCase{"empty", "", {{}, {0xABCD, 0x12EF}, {}, {}, {}}},
+    RuleCase{"an ID missing", kRuleHeader + RuleLine("abcd"), {{0xABCD}, {0x12EF}, {}, {}, {}}},
+    RuleCase{"an ID no longer named", kWritten + RuleLine("1111"), {{0xABCD, 0x12EF, 0x1111}, {}, {0x1111}, {}, {}}},
+    RuleCase{"without the group", RuleLine("abcd") + kWithoutGroup, {{0xABCD}, {}, {}, {0x12EF}, {}}},
+    RuleCase{"the group may only read",
+             RuleLine("abcd") + "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", "
+                                "TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0640\"\n",
+             {{0xABCD}, {}, {}, {0x12EF}, {}}},
+    RuleCase{"another group, for an ID no longer named",
+             kWritten + "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"1111\", "
+                        "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n",
+             {{0xABCD, 0x12EF}, {}, {0x1111}, {0x1111}, {}}},
+    RuleCase{"five digits", kWritten + RuleLine("abcde"), {{0xABCD, 0x12EF}, {}, {}, {}, {7}}},
+    RuleCase{"a line written by hand", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n" + RuleLine("12ef"),
+             {{0x12EF}, {0xABCD}, {}, {}, {1}}}), CaseName());
 
 }  // namespace

@@ -197,6 +197,28 @@ TEST_F(UsbWindow, TheSelectedDeviceStaysSelectedAndIsReadOnceWhenAnotherArrivesO
     EXPECT_FALSE(FullShown());  // it holds 0x80
 }
 
+// The bus numbers the devices that stay anew: the note counts devices, not lines.
+TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAndWent)
+{
+    for (const int serial : {1, 2})
+        Testbed.Plug(Bridge(serial));
+    EmulatedDevice& listedFirst = Testbed.Plug(Bridge(3));
+    OpenOnUsb();
+    ASSERT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
+                                                  "Bridge (Device #1/SN: 0000 0000 0000 0002)",
+                                                  "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
+    List("UnloadedList")->setCurrentRow(2);
+    RunUntilIdle();
+
+    Testbed.Unplug(listedFirst);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
+    const QString said = Accessible(List("UnloadedList"))->text(QAccessible::Description);
+    EXPECT_TRUE(said.contains(QRegularExpression("(^|\n)Rebuilt at \\d\\d:\\d\\d:\\d\\d: a device was unplugged$")))
+        << said.toStdString();
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 1);
+    EXPECT_EQ(List("UnloadedList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
+}
+
 TEST_F(UsbWindow, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
 {
     Testbed.Plug(Bridge(1, 0x80));

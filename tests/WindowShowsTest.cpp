@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, EmptyDeviceList, ::testing::Values(
                         folder.Write("TVRDEV.ini", "[USB]\nTimeoutMs=50\n");
                         return Usb(folder, "TVRDEV.ini", std::move(sink));
                     },
-                    "No USB vendor ID is set, so no device is looked for.\nSet the maker's IDs as VendorIDs"},
+                    "No USB vendor ID is set, so no device is looked for.\nSet the maker's vendor IDs as VendorIDs"},
     PlaceholderCase{"unusable vendor ID",
                     [](test::TestFolder& folder, DiagnosticSink sink) {
                         folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=zz\n");

@@ -315,9 +315,4 @@ UsbInventory ListUsbDevices()
     return inventory;
 }
 
-std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics)
-{
-    return std::make_unique<UsbBus>(UsbSettingsPath(), std::move(diagnostics));
-}
-
 }  // namespace skorvalin

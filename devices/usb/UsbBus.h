@@ -92,7 +92,4 @@ struct UsbInventory {
 // a person who has yet to find the maker's vendor IDs.
 UsbInventory ListUsbDevices();
 
-// The USB backend with the settings file beside the executable.
-std::unique_ptr<DeviceLibrary> OpenUsbBus(DiagnosticSink diagnostics = {});
-
 }  // namespace skorvalin

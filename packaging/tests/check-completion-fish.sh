@@ -1,21 +1,10 @@
 #!/usr/bin/env bash
-# Checks what the fish completion of skorvalin-cli offers, through fish's own
-# `complete -C`, loading the completion as fish does, by the command's name,
-# from the folder given. Serial numbers come from a stub skorvalin-cli.
+# Checks what the fish completion of skorvalin-cli offers.
 #   check-completion-fish.sh COMPLETION_FOLDER
 set -uo pipefail
 
-folder=$(cd "$1" && pwd)
-PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# fish keeps its variables and history under these folders.
-export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+source "$(dirname "$0")/completion-fish.sh" "$1"
 source "$(dirname "$0")/completion-common.sh"
-
-complete_line() {
-    timeout 20 fish --no-config -c 'set fish_complete_path $argv[1]; complete -C $argv[2]' "$folder" "$1" | cut -f1
-}
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"
 offers "skorvalin-cli se" "set-speed setup-access"

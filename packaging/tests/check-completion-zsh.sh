@@ -1,39 +1,10 @@
 #!/usr/bin/env bash
-# Checks what the zsh completion of skorvalin-cli offers. zsh completes only
-# in its line editor, so each line is typed, with a tab, into an interactive
-# zsh on a pseudo-terminal (zsh's zpty module); a compadd wrapper there writes
-# every word offered to a file. Serial numbers come from a stub skorvalin-cli.
+# Checks what the zsh completion of skorvalin-cli offers.
 #   check-completion-zsh.sh COMPLETION_FOLDER
 set -uo pipefail
 
-folder=$(cd "$1" && pwd)
-PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# zsh -f reads no start-up file, and nothing is written outside this folder.
-export HOME=$work ZDOTDIR=$work TERM=xterm
+source "$(dirname "$0")/completion-zsh.sh" "$1"
 source "$(dirname "$0")/completion-common.sh"
-
-# The inner shell ends after its first completion, which ends the loop reading
-# it. Its functions path holds the completion under test and zsh's own base
-# of completion functions, which is all it needs and quick to scan.
-driver='
-zmodload zsh/zpty
-zpty shell zsh -f -i
-zpty -w shell "PS1=; fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base)}); autoload -Uz compinit; compinit -D -u"
-zpty -w shell "compadd() { if (( \${@[(I)-[OAD]]} )); then builtin compadd \"\$@\"; return; fi;
-  local -a offered; builtin compadd -O offered \"\$@\"; print -rl -- \$offered >> ${(q)3}; builtin compadd \"\$@\"; }"
-zpty -w shell "comppostfuncs=(exit)"
-zpty -w -n shell "$2"$'"'\t'"'
-while zpty -r shell chunk; do :; done
-zpty -d shell
-'
-
-complete_line() {
-    rm -f "$work/offered"
-    timeout 20 zsh -f -c "$driver" zsh "$folder" "$1" "$work/offered" || return 1
-    cat "$work/offered" 2>/dev/null || true
-}
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help"
 offers "skorvalin-cli se" "set-speed setup-access"

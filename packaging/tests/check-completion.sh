@@ -1,35 +1,10 @@
 #!/usr/bin/env bash
-# Checks what the bash completion of skorvalin-cli offers. Serial numbers come
-# from a stub skorvalin-cli that lists fixed devices.
+# Checks what the bash completion of skorvalin-cli offers.
 #   check-completion.sh COMPLETION_FILE
 set -uo pipefail
 
-source /usr/share/bash-completion/bash_completion
-source "$1"
-PATH="$(cd "$(dirname "$0")" && pwd)/completion-stub:$PATH"
+source "$(dirname "$0")/completion-bash.sh" "$1"
 source "$(dirname "$0")/completion-common.sh"
-
-# The words offered for a line, as bash's completion gets them: the line split
-# into words as bash splits it, at blanks and around each '='.
-complete_line() {
-    local line=$1 word
-    COMP_LINE=$line
-    COMP_POINT=${#line}
-    COMP_WORDS=()
-    for word in $line; do
-        while [[ $word == *=* ]]; do
-            [[ -n ${word%%=*} ]] && COMP_WORDS+=("${word%%=*}")
-            COMP_WORDS+=("=")
-            word=${word#*=}
-        done
-        [[ -n $word ]] && COMP_WORDS+=("$word")
-    done
-    [[ $line == *" " ]] && COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    COMPREPLY=()
-    _skorvalin_cli skorvalin-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-    printf '%s\n' "${COMPREPLY[@]}"
-}
 
 offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help --help --version"
 offers "skorvalin-cli se" "set-speed setup-access"
