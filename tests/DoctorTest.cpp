@@ -120,15 +120,18 @@ TEST_P(DoctorTest, FailsExactlyTheSpoiledCheckAndSaysWhatToDo)
     EXPECT_EQ(FailedChecks(results), test.Failed);
     for (const CheckResult& result : results)
         EXPECT_EQ(result.Remedy.isEmpty(), result.State != CheckState::Failed) << result.Check.toStdString();
-    if (const CheckResult* failure = FirstFailure(results))
+    if (const CheckResult* failure = FirstFailure(results)) {
         EXPECT_TRUE((failure->Text + ' ' + failure->Remedy).contains(QString::fromUtf8(test.Says)))
             << (failure->Text + " / " + failure->Remedy).toStdString();
+    }
     // Simulated devices leave the USB alone, and doctor says so instead of failing its checks.
-    for (const CheckResult& result : results)
-        if (result.Check == "settings" || result.Check == "vendor-ids" || result.Check == "udev-rule")
+    for (const CheckResult& result : results) {
+        if (result.Check == "settings" || result.Check == "vendor-ids" || result.Check == "udev-rule") {
             EXPECT_EQ(result.State == CheckState::Skipped && result.Text.contains("the devices are simulated from \""),
                       test.On == Bus::Simulated)
                 << result.Check.toStdString() << ": " << result.Text.toStdString();
+        }
+    }
 }
 
 // Every check, failed or passed, with its remedy or without, as text and as JSON.
