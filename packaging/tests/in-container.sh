@@ -13,16 +13,8 @@ set -euo pipefail
 out=/out
 deb=$out/skorvalin.deb next=$out/skorvalin-next.deb
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$out/wait-until.sh"
 . "$out/window-runs.sh"
-# Polls CONDITION (a command) up to 30 seconds; false when it never held.
-wait_until() {
-    local _
-    for _ in $(seq 600); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C
 apt_install() {
     # The root holds the package's dependencies, so that nothing is fetched;
@@ -172,7 +164,7 @@ echo "journalctl -x explains the failure from the catalog"
 report=$(systemd-analyze security "$service" 2>&1) || fail "systemd-analyze security: $report"
 exposure=$(sed -n "s/.*Overall exposure level for $service: \([0-9.]*\).*/\1/p" <<<"$report")
 [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 1.5) }' \
-    || fail "the running system rates the service's exposure ${exposure:-unknown}, above 1.5: $report"
+    || fail "the running system rates the service's exposure ${exposure:-unknown}, above 1.5: $(tail -n 1 <<<"$report")"
 echo "systemd-analyze security rates the service's exposure $exposure"
 
 # An instance that cannot watch (no vendor ID, no simulated file) ends with

@@ -1,5 +1,5 @@
 # Whether an installed window program starts and keeps running. Source this
-# file, then:
+# file and wait-until.sh, then:
 #
 #   said=$(window_follows_edits DEVICE_FILE COMMAND...) || fail "$said"
 #
@@ -11,15 +11,15 @@
 # the program is ended on every path.
 
 window_follows_edits() {
-    local devices=$1 said pid status=0 _
+    local devices=$1 said pid status=0
     shift
     said=$(mktemp)
     QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices "$@" >/dev/null 2>"$said" &
     pid=$!
     window_said() { grep -q "$1" "$said" || ! kill -0 "$pid" 2>/dev/null; }
-    for _ in $(seq 600); do window_said 'The devices are simulated' && break; sleep 0.05; done
+    wait_until window_said 'The devices are simulated' || true
     printf '[Device 31]\nProductID=0x1234\nSerialNumber=0x31\nFailWrte=13\n' >> "$devices"
-    for _ in $(seq 600); do window_said 'ignored FailWrte=13' && break; sleep 0.05; done
+    wait_until window_said 'ignored FailWrte=13' || true
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" || status=$?
     if [ "$status" -ne 143 ] || ! grep -q 'ignored FailWrte=13' "$said"; then

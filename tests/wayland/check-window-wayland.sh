@@ -9,6 +9,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/wait-until.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in weston dbus-run-session; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps test)"
@@ -39,11 +40,8 @@ unset DISPLAY
 
 weston --no-config --backend=headless-backend.so --socket=wayland-skorvalin --use-pixman > "$work/weston.log" 2>&1 &
 compositor=$!
-for _ in $(seq 600); do
-    [ ! -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] && kill -0 "$compositor" 2>/dev/null || break
-    sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] || fail "weston did not start: $(cat "$work/weston.log")"
+listens_or_ended() { [ -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] || ! kill -0 "$compositor" 2>/dev/null; }
+wait_until listens_or_ended && [ -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] || fail "weston did not start: $(cat "$work/weston.log")"
 
 devices=$work/devices.ini
 printf '[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\n[Device 3]\nProductID=0x1235\nSerialNumber=0xAC\n' > "$devices"
