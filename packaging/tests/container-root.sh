@@ -13,7 +13,8 @@
 set -euo pipefail
 
 packages=systemd,systemd-sysv,dbus,adduser,udev,jq,umockdev,libqt6widgets6,qt6-qpa-plugins,libusb-1.0-0,libsystemd0
-cache=${SKORVALIN_CONTAINER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/skorvalin}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${SKORVALIN_CONTAINER_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/skorvalin}
 # Another list of packages makes another root.
 root=$cache/debian12-$(printf %s "$packages" | sha256sum | cut -c1-12)
 mkdir -p "$cache"
