@@ -8,7 +8,6 @@
 #include "NoDevicesAdvice.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
-#include "SystemFile.h"
 #include "usb/UsbSettings.h"
 #include "WindowRole.h"
 
@@ -215,7 +214,7 @@ void TMainForm::ShowWhyListed()
         notes << QStringLiteral("The product catalogue %1 cannot be read: %2. Every product shows as "
                                 "\"Unknown PID\" until it can be read and the program is started again.")
                      .arg(QuotedPath(CatalogueFile),
-                          QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)));
+                          QString::fromStdString(CatalogueErrorText(CatalogueError)));
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
     UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));

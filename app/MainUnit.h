@@ -88,7 +88,7 @@ private:
 
     // The unit's globals: the catalogue, the listed devices and the first failure.
     struct UnitGlobals {
-        KnownPIDList KnownPIDs;
+        std::vector<TKnownPIDData> KnownPIDs;
         std::vector<TDeviceEntry> Devices;
         ActivityRecord Activity;
     };

@@ -1,5 +1,6 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -9,31 +10,28 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 
 // The yardsticks for start-up: Qt Widgets windows that open and quit when the
 // event loop first runs out of work, as the program's first idle-time read
 // does. Without arguments the window is empty, the floor of any window. With
-// "same" it shows what the program's window shows at start-up, built from
-// plain Qt widgets at the same size (855 x 152 inside the frame, scaled to
-// the font as the program scales it): 32 device lines with the first
-// selected, an empty log below them in a vertical splitter, and two buttons.
+// "same LINES" it shows what the program's window shows at start-up, built
+// from plain Qt widgets at the same size (855 x 152 inside the frame, scaled
+// to the font as the program scales it): the device lines of the file LINES
+// (as `startup_probe --lines` prints them) with the first selected, an empty
+// log below them in a vertical splitter, and two buttons.
 namespace {
-
-QString Hex(int value) { return QString::number(value, 16).toUpper().rightJustified(4, u'0'); }
 
 // Sizes as the program gives them: designed for a font 13 pixels high and
 // scaled to the font in use, the window bounded by the screen.
-void ShowSameContent(QWidget& window)
+void ShowSameContent(QWidget& window, const QStringList& lines)
 {
     const double scale = QFontMetrics(window.font()).height() / 13.0;
     const auto scaled = [scale](int designPixels) { return qRound(designPixels * scale); };
 
-    // Lines as the program shows the benchmark's devices.
     auto* devices = new QListWidget;
-    for (int device = 0; device < 32; ++device)
-        devices->addItem(QStringLiteral("Skorvalin Product %1 (Device #%2/SN: 5EED 0000 0000 %3)")
-                             .arg(Hex(device * 312), QString::number(device), Hex(device)));
+    devices->addItems(lines);
     devices->setCurrentRow(0);
     devices->setFixedWidth(scaled(321));
     auto* buttons = new QVBoxLayout;
@@ -70,8 +68,14 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QWidget window;
-    if (argc > 1 && std::strcmp(argv[1], "same") == 0)
-        ShowSameContent(window);
+    if (argc == 3 && std::strcmp(argv[1], "same") == 0) {
+        QFile lines(QString::fromLocal8Bit(argv[2]));
+        if (!lines.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            std::fprintf(stderr, "bare_window: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        ShowSameContent(window, QString::fromUtf8(lines.readAll()).split(u'\n', Qt::SkipEmptyParts));
+    }
     window.show();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &application, [] { QCoreApplication::exit(0); });

@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <vector>
 
 using namespace skorvalin;
 
@@ -49,16 +50,17 @@ void LoadCatalogue(benchmark::State& state, bool firstLoad)
 
 void CatalogueLoad(benchmark::State& state) { LoadCatalogue(state, false); }
 void CatalogueFirstLoad(benchmark::State& state) { LoadCatalogue(state, true); }
-BENCHMARK(CatalogueLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity(benchmark::oN)
+// Up to the largest catalogue that can exist: each four-digit product ID once.
+BENCHMARK(CatalogueLoad)->Arg(1'000)->Arg(10'000)->Arg(65'536)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(CatalogueFirstLoad)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Complexity(benchmark::oN)
+BENCHMARK(CatalogueFirstLoad)->Arg(1'000)->Arg(10'000)->Arg(65'536)->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
 // Both halves of a start-up's discovery: 32 devices against a 10,000-product catalogue.
 struct DiscoveryInputs {
     test::TestFolder Folder;
     SimulatedBus Bus{Folder.Write("devices.ini", test::DeviceFileText(10'000))};
-    KnownPIDList Known = ReadKnownPIDs(IniFile::Parse(test::CatalogueText(10'000)));
+    std::vector<TKnownPIDData> Known = ReadKnownPIDs(IniFile::Parse(test::CatalogueText(10'000)));
 };
 
 void Discovery(benchmark::State& state)

@@ -5,10 +5,15 @@
 #include "support/ForwardingLibrary.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
+
+#include <cstdio>
+#include <cstring>
 
 // The program's start-up, timed from the outside: the main window opens as
 // in the program itself, and the process quits at the first idle-time read
-// of the speed mode, which is where start-up ends.
+// of the speed mode, which is where start-up ends. With --lines it then
+// prints the device list's lines, which the same-content window shows.
 
 namespace {
 
@@ -32,11 +37,17 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bool printLines = argc == 2 && std::strcmp(argv[1], "--lines") == 0;
     int applicationArgc = argc > 0 ? 1 : 0;
     SkorvalinApplication application(applicationArgc, argv);
     const auto library = OpenDeviceLibrary();
     QuitAtFirstRead probe(*library);
     TMainForm MainForm(probe, CataloguePath());
     MainForm.show();
-    return application.exec();
+    const int status = application.exec();
+    if (printLines)
+        if (const auto* list = MainForm.findChild<QListWidget*>(QStringLiteral("UnloadedList")))
+            for (int row = 0; row < list->count(); ++row)
+                std::printf("%s\n", list->item(row)->text().toUtf8().constData());
+    return status;
 }

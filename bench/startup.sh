@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Start-up of the program against a Qt Widgets window that shows the same
-# content, in one run: the program opens its main window on 32 simulated
-# devices and a 10,000-product catalogue and stops at its first idle-time
-# read; `bare_window same` opens a window of plain Qt widgets with the same
-# content at the same size (32 device lines, the first selected, an empty log
-# in a vertical splitter, two buttons; 855 x 152) and stops when its event
-# loop first runs out of work; `bare_window` alone is an empty window, the
-# floor of any window. All run offscreen. Usage:
+# content, in one run, with the sample catalogue and with the largest
+# catalogue that can exist (65,536 product sections, each four-digit ID
+# once). The program opens its main window on 32 simulated devices, whose
+# products are spread over the large catalogue, and stops at its first
+# idle-time read; `bare_window same LINES` opens a window of plain Qt widgets
+# with the same content at the same size (the device lines that the program
+# shows with that catalogue, the first selected, an empty log in a vertical
+# splitter, two buttons; 855 x 152) and stops when its event loop first runs
+# out of work; `bare_window` alone is an empty window, the floor of any
+# window. All run offscreen. Usage:
 # bench/startup.sh [BUILD_FOLDER] [TURNS] (default build/bench and 40 turns),
 # after building the bench preset. hyperfine runs each program's runs in one
 # block, so a change in the machine's load falls on one program more than
-# another; the goal's figure is therefore the last line: the medians of TURNS
-# turns in which the same-content window and the program take turns.
+# another; the goals' figures are therefore the last lines: the medians of
+# TURNS turns in which the four programs take turns, one run each. Last,
+# where valgrind is installed, the instructions of one run of each
+# (callgrind), which do not change with the machine's load.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,29 +27,61 @@ for program in startup_probe bare_window bench_inputs; do
 done
 command -v hyperfine > /dev/null || { echo "hyperfine is missing: tools/install-deps bench" >&2; exit 1; }
 
-# The program looks for its catalogue beside itself, so the probe runs from
-# a folder of its own, beside the generated catalogue.
+# The program looks for its catalogue beside itself, so each probe runs from
+# a folder of its own, beside its catalogue.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$bin/startup_probe" "$bin/bare_window" "$work/"
-"$bin/bench_inputs" "$work"
+mkdir "$work/sample" "$work/largest"
+"$bin/bench_inputs" "$work/largest" 65536
+cp "$root/examples/Skorvalin PID.ini" "$work/sample/"
+for catalogue in sample largest; do
+    cp "$bin/startup_probe" "$work/$catalogue/"
+done
 
 export QT_QPA_PLATFORM=offscreen
-export TVRDEV_SIMULATE="$work/devices.ini"
-hyperfine --shell=none --warmup 5 --runs 10 \
-    --command-name "empty window" "$work/bare_window" \
-    --command-name "same-content window" "$work/bare_window same" \
-    --command-name "Skorvalin start-up" "$work/startup_probe"
+export TVRDEV_SIMULATE="$work/largest/devices.ini"
+for catalogue in sample largest; do
+    "$work/$catalogue/startup_probe" --lines > "$work/$catalogue/lines"
+done
+
+names=("same-content window: sample" "Skorvalin: sample catalogue"
+       "same-content window: largest" "Skorvalin: largest catalogue")
+commands=("$bin/bare_window same $work/sample/lines" "$work/sample/startup_probe"
+          "$bin/bare_window same $work/largest/lines" "$work/largest/startup_probe")
+arguments=()
+for i in "${!names[@]}"; do
+    arguments+=(--command-name "${names[$i]}" "${commands[$i]}")
+done
+
+hyperfine --shell=none --warmup 5 --runs 10 --command-name "empty window" "$bin/bare_window" "${arguments[@]}"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-: > "$work/same" && : > "$work/program"
+for i in "${!names[@]}"; do : > "$work/times.$i"; done
 for _ in $(seq "$turns"); do
-    hyperfine --shell=none --runs 1 --style none --export-csv "$work/turn.csv" \
-        --command-name same "$work/bare_window same" --command-name program "$work/startup_probe" > /dev/null
-    awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/" $1) }' "$work/turn.csv"
+    hyperfine --shell=none --runs 1 --style none --export-csv "$work/turn.csv" "${arguments[@]}" > /dev/null
+    # One line per program, in the order given; the second field is the time.
+    awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/times." (NR - 2)) }' "$work/turn.csv"
 done
-same=$(median < "$work/same")
-program=$(median < "$work/program")
-awk -v same="$same" -v program="$program" -v turns="$turns" 'BEGIN {
-    printf "Interleaved, medians of %d turns: same-content window %.1f ms, Skorvalin %.1f ms: %.2f x\n",
-        turns, same * 1000, program * 1000, program / same }'
+echo "Interleaved, medians of $turns turns, as a ratio to the same-content window:"
+for pair in "0 1 sample" "2 3 largest"; do
+    read -r same program catalogue <<< "$pair"
+    awk -v catalogue="$catalogue" -v same="$(median < "$work/times.$same")" \
+        -v program="$(median < "$work/times.$program")" 'BEGIN {
+        printf "  %-8s catalogue: same-content window %.1f ms, Skorvalin %.1f ms: %.2f x\n",
+            catalogue, same * 1000, program * 1000, program / same }'
+done
+
+# Instructions do not change with the machine's load: callgrind's counts of
+# one run each, where valgrind is installed.
+command -v valgrind > /dev/null || exit 0
+echo "Instructions (callgrind), as a ratio to the same-content window:"
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" 2>&1 > /dev/null \
+        | awk '/Collected :/ { print $NF }'
+}
+for catalogue in sample largest; do
+    same=$(instructions "$bin/bare_window" same "$work/$catalogue/lines")
+    program=$(instructions "$work/$catalogue/startup_probe")
+    awk -v catalogue="$catalogue" -v same="$same" -v program="$program" 'BEGIN {
+        printf "  %-8s catalogue: same-content window %d, Skorvalin %d: %.2f x\n", catalogue, same, program, program / same }'
+done

@@ -14,7 +14,7 @@
 
 namespace skorvalin::cli {
 
-Commands::Commands(DeviceLibrary& library, KnownPIDList known, const DiagnosticPrinter& diagnostics,
+Commands::Commands(DeviceLibrary& library, const std::vector<TKnownPIDData>& known, const DiagnosticPrinter& diagnostics,
                    QTextStream& out, QTextStream& err)
     : Library(library), Diagnostics(diagnostics), Out(out), Err(err), Devices(DetectDevices(Library, known))
 {

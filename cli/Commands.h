@@ -19,7 +19,7 @@ namespace skorvalin::cli {
 // the streams the commands print to.
 class Commands {
 public:
-    Commands(DeviceLibrary& library, KnownPIDList known, const DiagnosticPrinter& diagnostics,
+    Commands(DeviceLibrary& library, const std::vector<TKnownPIDData>& known, const DiagnosticPrinter& diagnostics,
              QTextStream& out, QTextStream& err);
 
     ExitStatus List(bool json, bool speed);

@@ -276,6 +276,9 @@ private:
         std::error_code missing;
         if (!std::filesystem::exists(Places.CatalogueFile, missing)) {
             Fail("catalogue", QuotedPath(file) + " is missing", MissingCatalogueAdvice());
+        } else if (CatalogueError == kEncodingNotRead) {
+            Fail("catalogue", QuotedPath(file) + " cannot be read: " + QString::fromStdString(CatalogueErrorText(CatalogueError)),
+                 CatalogueEncodingAdvice());
         } else if (CatalogueError != 0) {
             Fail("catalogue", QuotedPath(file) + " cannot be read: " + ReadError(StatusCode(CatalogueError), kMaxCatalogueFileSize),
                  ReadableFileAdvice(file));
@@ -321,7 +324,7 @@ private:
 
     const DoctorPlaces& Places;
     UsbSettings Settings;
-    KnownPIDList Known;
+    std::vector<TKnownPIDData> Known;
     int CatalogueError = 0;
     std::vector<Diagnostic> Said;
     std::unique_ptr<DeviceLibrary> Library;

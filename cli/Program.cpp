@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "Arguments.h"
+#include "catalogue/Catalogue.h"
 #include "Commands.h"
 #include "DiagnosticPrinter.h"
 #include "Doctor.h"
@@ -18,7 +19,7 @@ namespace skorvalin::cli {
 namespace {
 
 int RunWatch(const Invocation& invocation, DeviceLibrary& library, DiagnosticPrinter& diagnostics,
-             KnownPIDList known, QTextStream& out, QTextStream& err)
+             std::vector<TKnownPIDData> known, QTextStream& out, QTextStream& err)
 {
     // Caught before the first device is touched, so that no device is left
     // half done by Ctrl+C.
@@ -63,10 +64,14 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
     // Only now, with the arguments checked, is any device touched.
     DiagnosticPrinter diagnostics(err);
     const auto library = openLibrary(diagnostics.Sink());
-    KnownPIDList known = LoadKnownPIDs(CataloguePath());
+    const std::filesystem::path catalogue = CataloguePath();
+    LoadedCatalogue loaded = LoadCatalogue(catalogue);
+    // Every product would otherwise be unknown without a word.
+    if (const auto said = CatalogueDiagnostic(loaded, catalogue))
+        diagnostics.Sink()(*said);
     if (invocation.Command == CommandName::Watch)
-        return RunWatch(invocation, *library, diagnostics, std::move(known), out, err);
-    Commands commands(*library, std::move(known), diagnostics, out, err);
+        return RunWatch(invocation, *library, diagnostics, std::move(loaded.Products), out, err);
+    Commands commands(*library, loaded.Products, diagnostics, out, err);
     switch (invocation.Command) {
     case CommandName::List:
         return commands.List(invocation.Json, invocation.Speed);

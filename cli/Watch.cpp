@@ -17,7 +17,7 @@
 
 namespace skorvalin::cli {
 
-Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, KnownPIDList known,
+Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
              const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options)
     : Library(library), Changes(changes), Known(std::move(known)), Diagnostics(diagnostics), Out(out), Err(err),
       Options(options)

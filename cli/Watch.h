@@ -31,7 +31,7 @@ struct WatchOptions {
 // unplugged, and handled again when it comes back.
 class Watch {
 public:
-    Watch(DeviceLibrary& library, DeviceWatch& changes, KnownPIDList known,
+    Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
           const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
 
     // Runs until Count devices are handled, or `stop` becomes readable (-1:
@@ -47,7 +47,7 @@ private:
 
     DeviceLibrary& Library;
     DeviceWatch& Changes;
-    KnownPIDList Known;
+    std::vector<TKnownPIDData> Known;
     const DiagnosticPrinter& Diagnostics;
     QTextStream& Out;
     QTextStream& Err;

@@ -19,7 +19,7 @@ QString Label(const ListedDevice& device, bool withSerial)
 
 }  // namespace
 
-const TKnownPIDData* FindProduct(const KnownPIDList& known, std::uint32_t pid)
+const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::uint32_t pid)
 {
     for (auto product = known.rbegin(); product != known.rend(); ++product)
         if (((std::uint32_t(product->PID) ^ (pid & 0xFFFF)) & 0x7FFF) == 0)
@@ -109,21 +109,20 @@ DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std
     return turnover;
 }
 
-ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,
+ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
                             const TDeviceEntry& entry, StatusCode queryStatus)
 {
     ListedDevice device{entry, queryStatus, {}, {}};
     if (!device.ProductIdKnown())
         return device;
     if (const TKnownPIDData* product = FindProduct(known, entry.PID)) {
-        // Decoded here, for the one product shown, not when the catalogue was read.
-        device.ProductName = product->Name();
+        device.ProductName = QString::fromStdString(product->Name);
         device.Serial = ReadSerialNumber(library, entry.DeviceIndex);
     }
     return device;
 }
 
-std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const KnownPIDList& known)
+std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vector<TKnownPIDData>& known)
 {
     const std::uint32_t mask = library.GetDevices();
     std::vector<ListedDevice> found;

@@ -38,7 +38,7 @@ inline constexpr std::uint32_t kBlankDevicePID = 0x8613;
 
 // The catalogue entry naming a product: the last one that agrees with it in
 // bits 0 to 14, so that the later of two matching sections wins.
-const TKnownPIDData* FindProduct(const KnownPIDList& known, std::uint32_t pid);
+const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::uint32_t pid);
 
 // "0123 4567 89AB CDEF", or "<error>" when the serial number could not be read.
 QString SerialText(std::optional<std::uint64_t> serialNumber);
@@ -96,12 +96,12 @@ struct DeviceTurnover {
 DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after);
 
 // One device as listed.
-ListedDevice DescribeDevice(DeviceLibrary& library, const KnownPIDList& known,
+ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,
                             const TDeviceEntry& entry, StatusCode queryStatus);
 
 // One discovery pass over the attached devices, in rising device index; each
 // device is described before the next one is queried.
-std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const KnownPIDList& known);
+std::vector<ListedDevice> DetectDevices(DeviceLibrary& library, const std::vector<TKnownPIDData>& known);
 
 // The library calls that come before every new pass but the first, in the
 // window and in watch alike: forget the devices, then query every device

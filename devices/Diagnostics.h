@@ -21,6 +21,7 @@ enum class DiagnosticCause {
     UsbUnavailable,         // the USB could not be used or its devices not listed
     TooManyDevices,         // more of the maker's devices than device indices
     ChangesUnwatched,       // devices arriving and leaving cannot be watched
+    CatalogueUnread,        // the product catalogue is missing or cannot be read: every product is unknown
 };
 
 struct Diagnostic {

@@ -142,37 +142,6 @@ int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std
     return OpenToRead(path, [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, bytes); });
 }
 
-int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
-                   const std::function<char*(std::size_t size)>& place, std::size_t& size)
-{
-    size = 0;
-    return OpenToRead(path, [&](int fd, const struct stat& info) {
-        if (!S_ISREG(info.st_mode))
-            return kNotARegularFile;
-        if (std::uint64_t(info.st_size) > maxSize)
-            return kFileTooLarge;
-        const auto wanted = std::size_t(info.st_size);
-        if (wanted == 0)
-            return 0;
-        char* const room = place(wanted);
-        if (!room)
-            return ENOMEM;
-        while (size < wanted) {
-            const ssize_t got = ::read(fd, room + size, wanted - size);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                size = 0;
-                return errno;
-            }
-            if (got == 0)
-                break;  // shrunk since it was opened
-            size += std::size_t(got);
-        }
-        return 0;
-    });
-}
-
 std::string FileErrorText(int error, std::uint64_t maxSize)
 {
     if (error == kNotARegularFile)

@@ -27,14 +27,6 @@ inline constexpr int kFileTooLarge = EFBIG;
 // The whole file, when it is a regular file of at most maxSize bytes.
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
-// The same for a reader that keeps the bytes in memory of its own choosing:
-// `place` is called once, with the file's size when it was opened, and
-// returns room for that many bytes (or null, and the read fails with
-// ENOMEM); they are read into it at once. A file that grows meanwhile is
-// read as large as it was. `size` is how many bytes were read.
-int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
-                   const std::function<char*(std::size_t size)>& place, std::size_t& size);
-
 // Why ReadSystemFile or EditSystemFile failed, in words for people: the two
 // refusals above in this program's words, anything else in the system's.
 std::string FileErrorText(int error, std::uint64_t maxSize);

@@ -80,6 +80,8 @@ QString EmptyCatalogueAdvice()
                           "product's name as Nom");
 }
 
+QString CatalogueEncodingAdvice() { return QStringLiteral("save it as UTF-8 or UTF-16LE"); }
+
 QString UnknownProductAdvice(std::uint32_t productId, const std::filesystem::path& catalogue)
 {
     return "add a [" + UpperHex(productId, 4) + "] section with the product's name as Nom to " + QuotedPath(catalogue);

@@ -42,6 +42,8 @@ QString SerialNumberAdvice();
 QString MissingCatalogueAdvice();
 // The catalogue holds no product.
 QString EmptyCatalogueAdvice();
+// The catalogue's text is in an encoding that is not read.
+QString CatalogueEncodingAdvice();
 // The catalogue does not know an attached product.
 QString UnknownProductAdvice(std::uint32_t productId, const std::filesystem::path& catalogue);
 // The watch service's account does not exist.

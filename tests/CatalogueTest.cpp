@@ -2,34 +2,42 @@
 #include "ExecutableDirectory.h"
 #include "catalogue/IniReader.h"
 #include "support/CaseName.h"
-#include "support/QtPrinters.h"
+#include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
 using skorvalin::IniFile;
-using skorvalin::KnownPIDList;
 using skorvalin::TKnownPIDData;
 
 namespace {
 
-KnownPIDList Read(const std::string& bytes)
+std::vector<TKnownPIDData> Read(const std::string& bytes)
 {
     return skorvalin::ReadKnownPIDs(IniFile::Parse(bytes));
 }
 
-// "PID:Name:Firmware:DefaultFirmware" per entry, for compact expectations.
-std::string Describe(const KnownPIDList& known)
+// "PID:Name:Firmware:DefaultFirmware" of one entry.
+std::string Describe(const TKnownPIDData& product)
+{
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "%x", unsigned(product.PID));
+    return pid + (":" + product.Name) + ":" + product.Firmware + ":" + (product.DefaultFirmware ? "default" : "optional");
+}
+
+// The same for every entry, for compact expectations.
+std::string Describe(const std::vector<TKnownPIDData>& known)
 {
     std::string text;
     for (const auto& product : known)
-        text += (text.empty() ? "" : " | ") + QString::number(product.PID, 16).toStdString() + ":"
-                + product.Name().toStdString() + ":" + product.Firmware().toStdString() + ":"
-                + (product.DefaultFirmware() ? "default" : "optional");
+        text += (text.empty() ? "" : " | ") + Describe(product);
     return text;
 }
 
@@ -62,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Sections, Catalogue, ::testing::Values(
                   "9234:High::optional | 1234:Low::optional"},
     CatalogueCase{"a duplicate reads the first section of its name", "[1234]\nNom=First\n[1234]\nNom=Second",
                   "1234:First::optional | 1234:First::optional"},
+    CatalogueCase{"names compare without case", "[abcd]\nNom=First\n[ABCD]\nNom=Second",
+                  "abcd:First::optional | abcd:First::optional"},
+    CatalogueCase{"a duplicate of a section without a name gives nothing", "[00ff]\nFirmDef=x\n[00FF]\nNom=Later", ""},
     CatalogueCase{"a bad section between good ones", "[1111]\nNom=A\n[zzzz]\nNom=B\n[2222]\nNom=C",
                   "1111:A::optional | 2222:C::optional"},
     CatalogueCase{"UTF-8 name", "[1234]\nNom=Caf\xC3\xA9", "1234:Caf\xC3\xA9::optional"},
@@ -86,14 +97,6 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Catalogue, ::testing::Values(
                   skorvalin::test::Utf16LeFile("[1234]\r\nNom=a") + "\x00\xDC"s, "1234:a\xEF\xBF\xBD::optional"}),
     skorvalin::test::CaseName());
 
-TEST(CatalogueFile, MissingFileGivesEmptyCatalogueAndNoError)
-{
-    skorvalin::test::TestFolder folder;
-    const skorvalin::LoadedCatalogue catalogue = skorvalin::LoadCatalogue(folder.Path(skorvalin::kCatalogueFileName));
-    EXPECT_TRUE(catalogue.Products.empty());
-    EXPECT_EQ(catalogue.ReadError, 0);
-}
-
 TEST(CatalogueFile, ReadsUtf16LeCatalogue)
 {
     skorvalin::test::TestFolder folder;
@@ -102,52 +105,70 @@ TEST(CatalogueFile, ReadsUtf16LeCatalogue)
     EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), "1234:Zo\xC3\xAB::optional");
 }
 
-// A large file is read into a room of its own with the read's working table
-// behind its text; what it lists must not depend on that. An unaligned size
-// puts the table right after the last byte.
-TEST(CatalogueFile, LargeFileListsWhatASmallOneWould)
+// The largest catalogue that can exist, each four-digit product ID once,
+// lists from its file exactly what its text lists, in either encoding, down
+// to the last byte of the last product's name, which ends the file.
+TEST(CatalogueFile, LargestCatalogueListsFromItsFileWhatItsTextLists)
 {
-    const std::string head = "[0000]\nNom=Zero\n[00ff]\nFirmDef=x\n[00FF]\nNom=Later\n[1234]\nNom=First\n[1234]\nNom=Second\n";
-    const std::string large = head + ";" + std::string(600'001, 'x') + "\n[abcd]\nNom=Tail";
-    const std::string expected = "0:Zero::optional | 1234:First::optional | 1234:First::optional | abcd:Tail::optional";
+    constexpr int kProducts = 0x10000;
+    const std::string text = skorvalin::test::CatalogueText(kProducts - 1) + "[FFFF]\r\nNom=Tail";
+    const std::vector<TKnownPIDData> parsed = Read(text);
+    ASSERT_EQ(parsed.size(), std::size_t(kProducts));
+    EXPECT_EQ(Describe(parsed[0x1234]), "1234:Skorvalin Product 1234:product-1234.hex:default");
+    EXPECT_EQ(Describe(parsed.back()), "ffff:Tail::optional");
     skorvalin::test::TestFolder folder;
-    for (const std::string& bytes : {large, skorvalin::test::Utf16LeFile(large)}) {
+    for (const std::string& bytes : {text, skorvalin::test::Utf16LeFile(text)}) {
         SCOPED_TRACE(bytes.size());
-        const auto path = folder.Write(skorvalin::kCatalogueFileName, bytes);
-        EXPECT_EQ(Describe(skorvalin::LoadKnownPIDs(path)), expected);
-    }
-    EXPECT_EQ(Describe(Read(head)), "0:Zero::optional | 1234:First::optional | 1234:First::optional");
-}
-
-// A list of 2 MiB or more lives in memory of its own kind; growing into it,
-// and past it, must keep every product.
-TEST(ProductList, GrowsPastTwoMebibytesKeepingEveryProduct)
-{
-    const KnownPIDList one = Read("[1234]\nNom=Bridge");
-    ASSERT_EQ(one.size(), 1u);
-    KnownPIDList list;
-    constexpr int kProducts = 300'000;  // 4.8 MB
-    for (int i = 0; i < kProducts; ++i)
-        list.push_back(TKnownPIDData{i % 0x10000, one[0].Section, one[0].Source});
-    const KnownPIDList copy = list;
-    list.clear();
-    ASSERT_EQ(copy.size(), std::size_t(kProducts));
-    for (const int i : {0, 131'071, 131'072, kProducts - 1}) {
-        EXPECT_EQ(copy[std::size_t(i)].PID, i % 0x10000);
-        EXPECT_EQ(copy[std::size_t(i)].Name(), "Bridge");
+        const auto loaded = skorvalin::LoadKnownPIDs(folder.Write(skorvalin::kCatalogueFileName, bytes));
+        ASSERT_EQ(loaded.size(), parsed.size());
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            if (Describe(loaded[i]) != Describe(parsed[i]))
+                FAIL() << "product " << i << " is " << Describe(loaded[i]) << ", its text says " << Describe(parsed[i]);
     }
 }
 
-TEST(CatalogueFile, ProductsOutliveTheirListAndDecodeWhenAsked)
+// Every product then shows as unknown, so the programs must say why, apart
+// from a file that was read and holds no product.
+struct UnreadCase {
+    const char* What;
+    void (*Make)(const skorvalin::test::TestFolder& folder);
+    std::string Said;  // empty when nothing is said
+};
+
+class UnreadCatalogue : public ::testing::TestWithParam<UnreadCase> {};
+
+TEST_P(UnreadCatalogue, IsToldApartFromOneWithoutProducts)
 {
     skorvalin::test::TestFolder folder;
-    auto known = skorvalin::LoadKnownPIDs(
-        folder.Write(skorvalin::kCatalogueFileName, "[1234]\nNom=Bridge\nFirmDef=bridge.hex\n[5678]\nNom=Probe"));
-    ASSERT_EQ(known.size(), 2u);
-    const TKnownPIDData kept = known[0];
-    known.clear();
-    EXPECT_EQ(Describe({kept}), "1234:Bridge:bridge.hex:default");
+    GetParam().Make(folder);
+    const auto path = folder.Path(skorvalin::kCatalogueFileName);
+    const skorvalin::LoadedCatalogue loaded = skorvalin::LoadCatalogue(path);
+    EXPECT_TRUE(loaded.Products.empty());
+    const auto said = skorvalin::CatalogueDiagnostic(loaded, path);
+    const std::string expected =
+        GetParam().Said.empty() ? "" : "The product catalogue \"" + path.string() + "\" " + GetParam().Said;
+    EXPECT_EQ(said ? said->Text : "", expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
+    UnreadCase{"missing", [](const skorvalin::test::TestFolder&) {},
+               "is missing; every product shows as \"Unknown PID\"."},
+    UnreadCase{"a folder",
+               [](const skorvalin::test::TestFolder& folder) {
+                   std::filesystem::create_directory(folder.Path(skorvalin::kCatalogueFileName));
+               },
+               "cannot be read: Not a regular file; every product shows as \"Unknown PID\"."},
+    UnreadCase{"UTF-16BE",
+               [](const skorvalin::test::TestFolder& folder) {
+                   folder.Write(skorvalin::kCatalogueFileName, skorvalin::test::Utf16BeFile("[1234]\r\nNom=Bridge\r\n"));
+               },
+               "cannot be read: Encoded as UTF-16BE, which is not read; every product shows as \"Unknown PID\"."},
+    UnreadCase{"read, without products",
+               [](const skorvalin::test::TestFolder& folder) {
+                   folder.Write(skorvalin::kCatalogueFileName, "[General]\nVersion=1\n");
+               },
+               ""}),
+    skorvalin::test::CaseName());
 
 TEST(CatalogueFile, IsLookedForBesideTheExecutable)
 {

@@ -15,13 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace skorvalin;
 using namespace skorvalin::cli;
 
 namespace {
 
-KnownPIDList Known()
+std::vector<TKnownPIDData> Known()
 {
     return ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n"));
 }

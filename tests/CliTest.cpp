@@ -1,10 +1,13 @@
 // The built program end to end, for what only a real run shows: exit
 // statuses, the device file changed on disk, and output to a full device.
 
+#include "support/CaseName.h"
 #include "support/CliProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace skorvalin::test;
@@ -88,6 +91,47 @@ TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
         EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
     }
     EXPECT_EQ(Devices(), kDevices);
+}
+
+struct CatalogueCase {
+    const char* What;
+    void (*Make)(const std::filesystem::path& catalogue);
+    const char* Said;  // on standard error, after the catalogue's path
+};
+
+class UnreadCatalogue : public CommandLine, public ::testing::WithParamInterface<CatalogueCase> {};
+
+// Every product then shows as unknown; the command still does its work.
+TEST_P(UnreadCatalogue, IsSaidOnceOnStandardError)
+{
+    const auto catalogue = Program.Folder().Path("Skorvalin PID.ini");
+    std::filesystem::remove(catalogue);
+    GetParam().Make(catalogue);
+    const CliResult result = Run({"list"});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_NE(result.Out.find("Unknown PID [1234] (Device #0"), std::string::npos) << result.Out;
+    const std::string said = "skorvalin-cli: The product catalogue \"" + catalogue.string() + "\" " + GetParam().Said
+                             + "; every product shows as \"Unknown PID\".\n";
+    EXPECT_EQ(Count(result.Err, said), 1u) << result.Err;
+    EXPECT_EQ(Count(result.Err, "catalogue"), 1u) << result.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
+    CatalogueCase{"missing", [](const std::filesystem::path&) {}, "is missing"},
+    CatalogueCase{"a folder", [](const std::filesystem::path& catalogue) { std::filesystem::create_directory(catalogue); },
+                  "cannot be read: Not a regular file"},
+    CatalogueCase{"UTF-16BE",
+                  [](const std::filesystem::path& catalogue) {
+                      std::ofstream(catalogue, std::ios::binary) << Utf16BeFile(kCatalogue);
+                  },
+                  "cannot be read: Encoded as UTF-16BE, which is not read"}),
+    CaseName());
+
+TEST_F(CommandLine, SaysNothingOfACatalogueThatWasRead)
+{
+    const CliResult result = Run({"list"});
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Err.find("catalogue"), std::string::npos) << result.Err;
 }
 
 TEST_F(CommandLine, HelpAndVersionSucceed)

@@ -16,7 +16,7 @@ using namespace skorvalin;
 
 namespace {
 
-KnownPIDList Known(const std::string& catalogue)
+std::vector<TKnownPIDData> Known(const std::string& catalogue)
 {
     return ReadKnownPIDs(IniFile::Parse(catalogue));
 }

@@ -45,9 +45,9 @@ TEST_P(HostileFile, CatalogueKeepsTheValidProduct)
     const auto known = LoadKnownPIDs(Write("[ABCD]\nNom=Survivor\nFirmDef=survivor.hex\n"));
     const auto survivor = std::find_if(known.begin(), known.end(), [](const auto& p) { return p.PID == 0xABCD; });
     ASSERT_NE(survivor, known.end());
-    EXPECT_EQ(survivor->Name(), "Survivor");
-    EXPECT_EQ(survivor->Firmware(), "survivor.hex");
-    EXPECT_TRUE(std::none_of(known.begin(), known.end(), [](const auto& p) { return p.Name() == "Impostor"; }));
+    EXPECT_EQ(survivor->Name, "Survivor");
+    EXPECT_EQ(survivor->Firmware, "survivor.hex");
+    EXPECT_TRUE(std::none_of(known.begin(), known.end(), [](const auto& p) { return p.Name == "Impostor"; }));
 }
 
 TEST_P(HostileFile, SimulatedBusKeepsTheValidDevice)

@@ -43,19 +43,6 @@ TEST_P(SectionListing, ListsSectionsInFileOrder)
     EXPECT_EQ(ListedNames(IniFile::Parse(GetParam().Bytes)), GetParam().Names) << GetParam().What;
 }
 
-// A reader that keeps no index, as the catalogue, finds each section again
-// from where its name begins: the same name and the same body.
-TEST_P(SectionListing, FindsEachSectionAgainFromItsPlace)
-{
-    const IniFile file = IniFile::Parse(GetParam().Bytes);
-    for (const auto& section : file.Sections()) {
-        const skorvalin::IniSection again = file.SectionAt(file.PlaceOf(section));
-        EXPECT_EQ(again.Name, section.Name) << GetParam().What;
-        EXPECT_EQ(again.BodyBegin, section.BodyBegin) << GetParam().What << ", section " << section.Name;
-        EXPECT_EQ(again.BodyEnd, section.BodyEnd) << GetParam().What << ", section " << section.Name;
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Rules, SectionListing, ::testing::Values(
     ListingCase{"empty file", "", ""},
     ListingCase{"UTF-8 mark: the first section is kept", "\xEF\xBB\xBF[1234]\nNom=A", "[1234]"},

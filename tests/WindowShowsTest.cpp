@@ -2,6 +2,7 @@
 #include "LogLine.h"
 #include "usb/UsbBus.h"
 #include "support/CaseName.h"
+#include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -249,6 +251,7 @@ TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToI
 struct UnreadableCatalogue {
     const char* What;
     void (*Make)(const std::filesystem::path& path);
+    const char* Why;
 };
 
 class UnreadableCatalogues : public WindowShows, public ::testing::WithParamInterface<UnreadableCatalogue> {};
@@ -260,16 +263,20 @@ TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
     GetParam().Make(Folder.Path("Skorvalin PID.ini"));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
     EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
-    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: Not a regular file.")
-                             .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()));
-    EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said));
+    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: %2.")
+                             .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()), GetParam().Why);
+    EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said)) << Description(List("UnloadedList")).toStdString();
     EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).startsWith(said));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::Values(
-    UnreadableCatalogue{"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+    UnreadableCatalogue{"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+                        "Not a regular file"},
     UnreadableCatalogue{"FIFO without a writer", [](const std::filesystem::path& path) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    }}), skorvalin::test::CaseName());
+    }, "Not a regular file"},
+    UnreadableCatalogue{"UTF-16BE", [](const std::filesystem::path& path) {
+        std::ofstream(path, std::ios::binary) << skorvalin::test::Utf16BeFile("[1234]\r\nNom=Bridge\r\n");
+    }, "Encoded as UTF-16BE, which is not read"}), skorvalin::test::CaseName());
 
 }  // namespace

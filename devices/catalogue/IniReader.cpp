@@ -5,7 +5,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace skorvalin {
@@ -13,24 +12,6 @@ namespace skorvalin {
 namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::uint64_t AsciiCaseHash(std::string_view name)
-{
-    // FNV-1a over the lower-cased bytes.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
-    return hash;
-}
-
-constexpr std::uint32_t kEmptySlot = UINT32_MAX;
-
-// Offsets into a text are 32 bits wide, and the index keeps UINT32_MAX free.
-constexpr std::size_t kLongestIndexedText = kEmptySlot - 1;
-
-// Below the size of a section with a name and a key or two: a catalogue's
-// sections take about 95 bytes each.
-constexpr std::size_t kGuessedSectionBytes = 32;
 
 // The profile service trims these and nothing else; a no-break space stays.
 bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
@@ -200,75 +181,49 @@ std::string Utf16LeToUtf8(std::string_view bytes)
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return x == y || AsciiLower(x) == AsciiLower(y);
+           });
 }
 
 IniText IniText::Decode(std::string bytes)
 {
-    auto owned = std::make_shared<const std::string>(std::move(bytes));
-    const std::string_view view(*owned);
-    return Decode(std::move(owned), view);
-}
-
-IniText IniText::Decode(std::shared_ptr<const void> owner, std::string_view bytes)
-{
     IniText text;
+    std::size_t markSize = 0;
     if (bytes.starts_with("\xFF\xFE")) {
         text.StoredEncoding = IniEncoding::Utf16Le;
-        auto converted = std::make_shared<const std::string>(Utf16LeToUtf8(bytes.substr(2)));
-        text.Chars = *converted;
-        text.Owner = std::move(converted);
-        return text;
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
+        bytes = Utf16LeToUtf8(std::string_view(bytes).substr(2));
+    } else if (bytes.starts_with("\xFE\xFF")) {
         // The profile service finds no sections in UTF-16BE files; neither do we.
         text.StoredEncoding = IniEncoding::Utf16Be;
         return text;
-    }
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
         text.StoredEncoding = IniEncoding::Utf8WithMark;
-        bytes.remove_prefix(3);
+        markSize = 3;
     }
-    text.Chars = bytes;
-    text.Owner = std::move(owner);
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    text.Chars = std::string_view(*owned).substr(markSize);
+    text.Owner = std::move(owned);
     return text;
 }
 
 void IniText::ForEachSection(const std::function<bool(const IniSection&)>& visit) const
 {
-    if (Chars.size() > kLongestIndexedText)
-        return;
     // Each section is handed on once the next header line has ended its body.
     std::optional<IniSection> open;  // none before the first section and in unnamed ones
     HeaderScanner headers(Chars, 0);
     while (const auto header = headers.Next()) {
         if (open) {
-            open->BodyEnd = std::uint32_t(header->LineBegin);
+            open->BodyEnd = header->LineBegin;
             if (!visit(*open))
                 return;
         }
         open.reset();
         if (!header->Name.empty())
-            open = IniSection{header->Name, std::uint32_t(header->LineEnd), std::uint32_t(Chars.size())};
+            open = IniSection{header->Name, header->LineEnd, Chars.size()};
     }
     if (open)
         visit(*open);
-}
-
-IniSection IniText::SectionAt(std::uint32_t place) const
-{
-    // The name runs to the first ']' or the end of its line's text, the body
-    // from the end of that line to the next header line.
-    const std::string_view rest = Chars.substr(place);
-    const std::size_t lineEnd = std::min(rest.find_first_of("\r\n"), rest.size());
-    std::string_view name = rest.substr(0, lineEnd);
-    name = name.substr(0, name.find('\0'));
-    name = name.substr(0, name.find(']'));
-    const std::size_t bodyBegin = place + lineEnd;
-    const auto next = HeaderScanner(Chars, bodyBegin).Next();
-    return IniSection{TrimBlanks(name), std::uint32_t(bodyBegin),
-                      std::uint32_t(next ? next->LineBegin : Chars.size())};
 }
 
 void IniText::ForEachKey(const IniSection& section, const std::function<bool(const IniKey&)>& visit) const
@@ -292,49 +247,17 @@ IniFile IniFile::Parse(std::string bytes) { return IniFile(Decode(std::move(byte
 
 IniFile::IniFile(IniText text) : IniText(std::move(text))
 {
-    // Reserved once at a guess that fits common files, so that a large file's
-    // index is not copied again and again while it grows: each copy would
-    // fill fresh memory. Reserved memory that is never written is never made resident.
-    AllSections.reserve(Text().size() / kGuessedSectionBytes);
     ForEachSection([this](const IniSection& section) {
         AllSections.push_back(section);
         return true;
     });
-    // Filled in file order, so that each name's slot holds its first section.
-    FirstByName.assign(std::bit_ceil(AllSections.size() + AllSections.size() / 4 + 1), kEmptySlot);
-    IsFirstOfName.assign(AllSections.size(), false);
-    for (std::size_t i = 0; i < AllSections.size(); ++i)
-        if (std::uint32_t& slot = FirstByName[SlotOf(AllSections[i].Name)]; slot == kEmptySlot) {
-            slot = std::uint32_t(i);
-            IsFirstOfName[i] = true;
-        }
-}
-
-std::size_t IniFile::SlotOf(std::string_view name) const
-{
-    // Fibonacci hashing spreads FNV's weaker low bits over the table; the
-    // table is never full, so the probe ends at the name or an empty slot.
-    const std::size_t mask = FirstByName.size() - 1;
-    std::size_t slot = std::size_t((AsciiCaseHash(name) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (FirstByName[slot] != kEmptySlot && !EqualsIgnoringAsciiCase(AllSections[FirstByName[slot]].Name, name))
-        slot = (slot + 1) & mask;
-    return slot;
 }
 
 const IniSection* IniFile::FindSection(std::string_view name) const
 {
-    if (FirstByName.empty())
-        return nullptr;
-    const std::uint32_t index = FirstByName[SlotOf(name)];
-    return index == kEmptySlot ? nullptr : &AllSections[index];
-}
-
-std::size_t IniFile::FirstIndexOf(std::size_t sectionIndex) const
-{
-    // Most names are listed once: only a later duplicate needs the table.
-    if (IsFirstOfName.at(sectionIndex))
-        return sectionIndex;
-    return FirstByName[SlotOf(AllSections[sectionIndex].Name)];
+    const auto found = std::find_if(AllSections.begin(), AllSections.end(),
+                                    [name](const IniSection& section) { return EqualsIgnoringAsciiCase(section.Name, name); });
+    return found == AllSections.end() ? nullptr : &*found;
 }
 
 }  // namespace skorvalin

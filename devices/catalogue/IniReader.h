@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,12 +13,10 @@ namespace skorvalin {
 // How an INI file's text was stored on disk.
 enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
 
-// Offsets are 32 bits wide so that a large file's index stays small beside
-// its text; a text of 4 GiB or more has no sections.
 struct IniSection {
-    std::string_view Name;        // trimmed, never empty; points into the file's text
-    std::uint32_t BodyBegin = 0;  // end of the header line, before its line break
-    std::uint32_t BodyEnd = 0;    // start of the next header line, or the end of the text
+    std::string_view Name;      // trimmed, never empty; points into the file's text
+    std::size_t BodyBegin = 0;  // end of the header line, before its line break
+    std::size_t BodyEnd = 0;    // start of the next header line, or the end of the text
 };
 
 struct IniKey {
@@ -34,14 +31,10 @@ struct IniKey {
 // linear in the file's size: a file that cannot be read simply has no
 // sections. Nothing is stored but the text: sections are found in one pass
 // when walked, keys are scanned from a section's lines when asked for, and
-// names point into the text. A reader that keeps many sections keeps where
-// each one's name begins (PlaceOf) and finds it again from there (SectionAt).
+// names point into the text.
 class IniText {
 public:
     static IniText Decode(std::string bytes);
-    // The same for bytes in memory that their reader chose; `owner` keeps them
-    // alive for as long as the text is used.
-    static IniText Decode(std::shared_ptr<const void> owner, std::string_view bytes);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 
@@ -53,13 +46,6 @@ public:
     // when visit returns false.
     void ForEachSection(const std::function<bool(const IniSection&)>& visit) const;
 
-    std::uint32_t PlaceOf(const IniSection& section) const
-    {
-        return std::uint32_t(section.Name.data() - Chars.data());
-    }
-    // The listed section at PlaceOf's answer.
-    IniSection SectionAt(std::uint32_t place) const;
-
     // The first key of that name in the section, without regard to ASCII case.
     std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;
 
@@ -70,13 +56,12 @@ private:
     IniEncoding StoredEncoding = IniEncoding::EightBit;
     // Shared, so that copies of a text and names pointing into it stay valid
     // whatever becomes of the object that read it.
-    std::shared_ptr<const void> Owner;
+    std::shared_ptr<const std::string> Owner;
     std::string_view Chars;
 };
 
-// A text with its sections listed and its names indexed, for readers that
-// look sections up by name or position. Passed where an IniText is taken, it
-// gives its text and leaves the index behind.
+// A text with its sections listed, for readers that look sections up by
+// name or position.
 class IniFile : public IniText {
 public:
     static IniFile Parse(std::string bytes);
@@ -84,21 +69,14 @@ public:
     // Every listed section in file order, duplicates included.
     const std::vector<IniSection>& Sections() const { return AllSections; }
 
-    // Each listing of a name reads the first section of that name.
+    // The first section of that name, without regard to ASCII case: each
+    // listing of a name reads that one.
     const IniSection* FindSection(std::string_view name) const;
-    std::size_t FirstIndexOf(std::size_t sectionIndex) const;
 
 private:
     explicit IniFile(IniText text);
-    // The slot of the name's first section in FirstByName, or of the empty
-    // slot where it would go.
-    std::size_t SlotOf(std::string_view name) const;
 
     std::vector<IniSection> AllSections;
-    // Open addressing over section indexes, a quarter larger than the number
-    // of sections: a node per name would cost more than the sections themselves.
-    std::vector<std::uint32_t> FirstByName;
-    std::vector<bool> IsFirstOfName;  // per section
 };
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);

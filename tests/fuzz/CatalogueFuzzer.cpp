@@ -2,6 +2,8 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/IniReader.h"
 
+#include <QUtf8StringView>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const IniSection& section = file.Sections()[i];
         Check(!section.Name.empty(), "listed sections have a name");
         Check(section.BodyBegin <= section.BodyEnd && section.BodyEnd <= textSize, "a section lies in the text");
-        Check(file.FindSection(section.Name) == &file.Sections()[file.FirstIndexOf(i)],
+        const IniSection* found = file.FindSection(section.Name);
+        Check(found && found <= &section && EqualsIgnoringAsciiCase(found->Name, section.Name),
               "a name finds the first section of that name");
-        const IniSection again = file.SectionAt(file.PlaceOf(section));
-        Check(again.Name == section.Name && again.BodyBegin == section.BodyBegin && again.BodyEnd == section.BodyEnd,
-              "a section is found again from its place");
         file.ForEachKey(section, [&](const IniKey& key) {
             Check(!key.Name.empty(), "keys have a name");
             Check(key.ValueBegin <= key.ValueEnd && key.ValueEnd <= section.BodyEnd, "a value lies in its section");
@@ -32,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return true;
         });
     }
-    for (const TKnownPIDData& product : ReadKnownPIDs(std::move(file))) {
+    for (const TKnownPIDData& product : ReadKnownPIDs(file)) {
         Check(product.PID >= 0 && product.PID <= 0xFFFF, "product IDs have four hexadecimal digits");
-        Check(!product.Name().isEmpty(), "products have a name");
-        Check(!product.DefaultFirmware() || !product.Firmware().isEmpty(), "a default firmware has a name");
+        Check(!product.Name.empty(), "products have a name");
+        Check(QUtf8StringView(product.Name).isValidUtf8() && QUtf8StringView(product.Firmware).isValidUtf8(),
+              "names are shown as UTF-8");
+        Check(!product.DefaultFirmware || !product.Firmware.empty(), "a default firmware has a name");
     }
     return 0;
 }

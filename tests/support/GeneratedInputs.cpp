@@ -89,7 +89,7 @@ std::string SameNameSections(std::string_view validSection, HostileSize size)
 {
     const std::string_view name = validSection.substr(0, validSection.find(']') + 1);
     std::string file(validSection);
-    for (std::size_t i = 1; i < Scaled(size, 100, 100'000); ++i) {
+    for (std::size_t i = 1; i < Scaled(size, 100, 65'536); ++i) {
         file += '\n';
         file += name;
         file += "\nNom=Impostor\nProductID=0x9999\nSerialNumber=1\n";

@@ -29,15 +29,23 @@ std::string TestFolder::Read(std::string_view name) const
     return bytes;
 }
 
-std::string Utf16LeFile(std::string_view utf8)
+namespace {
+
+std::string Utf16File(std::string_view utf8, QStringConverter::Encoding encoding, std::string_view mark)
 {
     // A mark at the start of the text stays text: only the one written first is the file's mark.
     constexpr auto kMarksAreText = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     QStringDecoder fromUtf8(QStringConverter::Utf8, kMarksAreText);
-    QStringEncoder toUtf16(QStringConverter::Utf16LE, kMarksAreText);
+    QStringEncoder toUtf16(encoding, kMarksAreText);
     const QString text = fromUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     const QByteArray units = toUtf16(text);
-    return "\xFF\xFE" + std::string(units.constData(), std::size_t(units.size()));
+    return std::string(mark) + std::string(units.constData(), std::size_t(units.size()));
 }
+
+}  // namespace
+
+std::string Utf16LeFile(std::string_view utf8) { return Utf16File(utf8, QStringConverter::Utf16LE, "\xFF\xFE"); }
+
+std::string Utf16BeFile(std::string_view utf8) { return Utf16File(utf8, QStringConverter::Utf16BE, "\xFE\xFF"); }
 
 }  // namespace skorvalin::test

@@ -23,7 +23,8 @@ private:
     QTemporaryDir Folder;
 };
 
-// UTF-16LE bytes, with the byte-order mark, of ASCII or UTF-8 text.
+// UTF-16LE or UTF-16BE bytes, with the byte-order mark, of ASCII or UTF-8 text.
 std::string Utf16LeFile(std::string_view utf8);
+std::string Utf16BeFile(std::string_view utf8);
 
 }  // namespace skorvalin::test
