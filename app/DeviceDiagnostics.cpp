@@ -19,10 +19,7 @@ bool SaidOnEveryPass(DiagnosticCause cause)
 DiagnosticSink DeviceDiagnostics::Sink()
 {
     return [this](const Diagnostic& diagnostic) {
-        const bool repeated = std::any_of(Said.begin(), Said.end(), [&](const Diagnostic& earlier) {
-            return earlier.Cause == diagnostic.Cause && earlier.Text == diagnostic.Text;
-        });
-        if (!repeated)
+        if (!AlreadySaid(Said, diagnostic))
             Said.push_back(diagnostic);
     };
 }

@@ -3,6 +3,7 @@
 #include "DeviceList.h"
 #include "ListBox.h"
 #include "SystemErrorText.h"
+#include "Text.h"
 
 namespace skorvalin::app {
 
@@ -13,7 +14,7 @@ QString DeviceLineDescription(const QString& line, const QString& location,
     if (lastRead)
         speedMode = lastRead->Status == 0 ? SpeedModeText(lastRead->SpeedMode)
                                           : QStringLiteral("could not be read, ") + FailureText(lastRead->Status);
-    return QStringLiteral("%1\nLocation: %2\nSpeed mode: %3").arg(line, location, speedMode);
+    return QStringLiteral("%1\nLocation: %2\nSpeed mode: %3").arg(Echo(line), location, speedMode);
 }
 
 void DeviceDetails::Forget()

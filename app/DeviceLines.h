@@ -12,7 +12,8 @@
 namespace skorvalin::app {
 
 // The description of a device line for its tooltip and for screen readers:
-// the whole line, where the device is attached, and its speed mode as last read.
+// the line (echoed: a catalogue's name may be of any length), where the
+// device is attached, and its speed mode as last read.
 QString DeviceLineDescription(const QString& line, const QString& location,
                               const std::optional<SpeedModeReading>& lastRead);
 

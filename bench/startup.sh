@@ -14,15 +14,25 @@
 # after building the bench preset. hyperfine runs each program's runs in one
 # block, so a change in the machine's load falls on one program more than
 # another; the goals' figures are therefore the last lines: the medians of
-# TURNS turns in which the four programs take turns, one run each. Last,
+# TURNS turns in which the four programs take turns, one run each.
+#
+# Then what a device file says that no message can repeat: a 30 MB device
+# file whose one device has a 20 MB note, and the largest file allowed (64
+# MiB, nearly all one note), against a file of that one device alone, with
+# the sample catalogue. For each, the time the window takes to answer the
+# pointer over its device list (startup_probe --pointer) and the bytes of
+# `skorvalin-cli list`'s diagnostics; then the medians of TURNS turns in
+# which the three take turns, of the time until the window first paints
+# (startup_probe --shown), and their ratios to the one-device file. Last,
 # where valgrind is installed, the instructions of one run of each
-# (callgrind), which do not change with the machine's load.
+# start-up (callgrind), which do not change with the machine's load, the
+# long notes' against the one-device file's.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/bench}/bin
 turns=${2:-40}
-for program in startup_probe bare_window bench_inputs; do
+for program in startup_probe bare_window bench_inputs skorvalin-cli; do
     [ -x "$bin/$program" ] || { echo "$bin/$program is missing: build the bench preset first." >&2; exit 1; }
 done
 command -v hyperfine > /dev/null || { echo "hyperfine is missing: tools/install-deps bench" >&2; exit 1; }
@@ -71,6 +81,29 @@ for pair in "0 1 sample" "2 3 largest"; do
             catalogue, same * 1000, program * 1000, program / same }'
 done
 
+# Long notes, beside the sample catalogue.
+mkdir "$work/notes"
+cp "$bin/startup_probe" "$bin/skorvalin-cli" "$root/examples/Skorvalin PID.ini" "$work/notes/"
+"$bin/bench_inputs" --long-note "$work/notes"
+for file in one-device long-note largest; do
+    printf '%-10s (%s bytes): ' "$file" "$(stat -c %s "$work/notes/$file.ini")"
+    TVRDEV_SIMULATE="$work/notes/$file.ini" "$work/notes/startup_probe" --pointer 2> /dev/null
+    printf '%-10s list diagnostics: %s bytes\n' "$file" \
+        "$(TVRDEV_SIMULATE="$work/notes/$file.ini" "$work/notes/skorvalin-cli" list 2>&1 > /dev/null | wc -c)"
+done
+for file in one-device long-note largest; do : > "$work/notes/times.$file"; done
+for _ in $(seq "$turns"); do
+    hyperfine --shell=none --runs 1 --style none --export-csv "$work/turn.csv" \
+        --command-name one-device "env TVRDEV_SIMULATE=$work/notes/one-device.ini $work/notes/startup_probe --shown" \
+        --command-name long-note "env TVRDEV_SIMULATE=$work/notes/long-note.ini $work/notes/startup_probe --shown" \
+        --command-name largest "env TVRDEV_SIMULATE=$work/notes/largest.ini $work/notes/startup_probe --shown" > /dev/null
+    awk -F, -v folder="$work/notes" 'NR > 1 { print $2 >> (folder "/times." $1) }' "$work/turn.csv"
+done
+awk -v one="$(median < "$work/notes/times.one-device")" -v long="$(median < "$work/notes/times.long-note")" \
+    -v largest="$(median < "$work/notes/times.largest")" -v turns="$turns" 'BEGIN {
+    printf "Long notes, until the window first paints, medians of %d turns: one device %.1f ms, 30 MB with a 20 MB note %.1f ms (%.2f x), 64 MiB %.1f ms (%.2f x)\n",
+        turns, one * 1000, long * 1000, long / one, largest * 1000, largest / one }'
+
 # Instructions do not change with the machine's load: callgrind's counts of
 # one run each, where valgrind is installed.
 command -v valgrind > /dev/null || exit 0
@@ -84,4 +117,10 @@ for catalogue in sample largest; do
     program=$(instructions "$work/$catalogue/startup_probe")
     awk -v catalogue="$catalogue" -v same="$same" -v program="$program" 'BEGIN {
         printf "  %-8s catalogue: same-content window %d, Skorvalin %d: %.2f x\n", catalogue, same, program, program / same }'
+done
+one=$(TVRDEV_SIMULATE="$work/notes/one-device.ini" instructions "$work/notes/startup_probe" --shown)
+for file in long-note largest; do
+    notes=$(TVRDEV_SIMULATE="$work/notes/$file.ini" instructions "$work/notes/startup_probe" --shown)
+    awk -v file="$file" -v one="$one" -v notes="$notes" 'BEGIN {
+        printf "  %-10s until the first paint: one device %d, %s %d: %.2f x\n", file, one, file, notes, notes / one }'
 done

@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "HexDigits.h"
+#include "ReportTime.h"
 #include "SpeedModeProtocol.h"
 #include "TVRDEV.h"
 
@@ -17,9 +18,14 @@ namespace {
 struct Words {
     QStringList Positional;
     std::map<QString, QString> Values;  // options with a value, by name
+    std::map<QString, QStringList> Lists;  // options that may be given more than once, by name
     std::set<QString> Flags;
 
-    bool Has(const char* name) const { return Flags.contains(QLatin1String(name)) || Values.contains(QLatin1String(name)); }
+    bool Has(const char* name) const
+    {
+        return Flags.contains(QLatin1String(name)) || Values.contains(QLatin1String(name))
+               || Lists.contains(QLatin1String(name));
+    }
     QString Value(const char* name) const { return Values.at(QLatin1String(name)); }
 };
 
@@ -29,6 +35,7 @@ struct OptionRow {
     const char* Name;   // "--serial"
     const char* Value;  // "SN" for an option with a value; null for one without
     const char* Help;
+    bool Repeatable = false;  // each value is kept
 };
 
 // One row per command: adding a command is adding a row.
@@ -154,6 +161,50 @@ std::optional<QString> InterpretSetupAccess(const Words& words, Invocation&)
     return NoPositional(words, "setup-access");
 }
 
+std::optional<QString> TimeArgument(const Words& words, const char* name, std::optional<JournalTime>& time,
+                                    JournalTime now)
+{
+    if (!words.Has(name))
+        return std::nullopt;
+    time = ParseTimestamp(words.Value(name).toStdString(), now);
+    if (!time)
+        return QStringLiteral("%1 takes a time as journalctl does, such as \"2025-03-04 08:00\", today or -1h, not '%2'")
+            .arg(QLatin1String(name), words.Value(name));
+    return std::nullopt;
+}
+
+std::optional<QString> InterpretReport(const Words& words, Invocation& invocation)
+{
+    ReportChoice& report = invocation.Report;
+    if (words.Has("--file")) {
+        // A shell pattern after --file gives the files one after the other.
+        report.Source.Files = words.Lists.at(QStringLiteral("--file")) + words.Positional;
+    } else if (!words.Positional.isEmpty()) {
+        return QStringLiteral("report takes no argument '%1'; journal files follow --file").arg(words.Positional.first());
+    }
+    if (words.Has("--directory")) {
+        if (words.Has("--file"))
+            return QStringLiteral("give --directory or --file, not both");
+        report.Source.Directory = words.Value("--directory");
+    }
+    if (words.Has("--station"))
+        report.Scope.Stations = words.Lists.at(QStringLiteral("--station"));
+    if (report.Scope.Stations.contains(QString()))
+        return QStringLiteral("--station takes a station's host name, not nothing");
+    report.Csv = words.Has("--csv");
+    if (report.Csv && invocation.Json)
+        return QStringLiteral("give --json or --csv, not both");
+    // Relative times count from one moment, so that "-1h" and "now" agree.
+    const JournalTime now = CurrentJournalTime();
+    if (auto reason = TimeArgument(words, "--since", report.Scope.Since, now))
+        return reason;
+    if (auto reason = TimeArgument(words, "--until", report.Scope.Until, now))
+        return reason;
+    if (report.Scope.Since && report.Scope.Until && *report.Scope.Since > *report.Scope.Until)
+        return QStringLiteral("--since must not be after --until");
+    return std::nullopt;
+}
+
 constexpr OptionRow kJson{"--json", nullptr, "print JSON instead of lines of text; the schema is in\n"
                                              "/usr/share/skorvalin/schema/"};
 constexpr OptionRow kDevice{"DEVICE", nullptr, "the number after \"Device #\" in the list: the device's place in the\n"
@@ -165,8 +216,8 @@ const std::vector<CommandRow>& Commands()
 {
     static const std::vector<CommandRow> commands{
         {"list", CommandName::List, "list [--json] [--speed]",
-         "Prints the device list, one line per device, as the window shows\n"
-         "it.",
+         "Prints the device list, one line per device as get-speed and set-speed\n"
+         "name it, with its serial number wherever it was read.",
          {kJson, {"--speed", nullptr, "read each device's speed mode too"}},
          "0  the list was printed, and with --speed every device was read\n"
          "1  the set-up is broken (no vendor ID, settings or device file unreadable),\n"
@@ -194,7 +245,8 @@ const std::vector<CommandRow>& Commands()
         {"watch", CommandName::Watch, "watch --set full|normal [--count N] [--new-only] [--json] [--journal]",
          "Sets each device as it is plugged in, reads it back and prints one\n"
          "line for it; also a line when a device leaves, and a summary at the\n"
-         "end. Ends after N devices, or at Ctrl+C or SIGTERM.",
+         "end. Ends after N devices, or at Ctrl+C or SIGTERM, or at once when a\n"
+         "line cannot be written.",
          {{"--set", "full|normal", "the speed mode to set"},
           {"--count", "N", "end after N devices"},
           {"--new-only", nullptr, "leave the devices attached at the start alone"},
@@ -202,7 +254,7 @@ const std::vector<CommandRow>& Commands()
           {"--journal", nullptr, "send each event to the journal as one entry with SKORVALIN_* fields;\n"
                                  "the default when standard error is connected to the journal"}},
          "0  every device handled was set\n"
-         "1  a device failed, or the output could not be written\n"
+         "1  a device failed, or a line could not be written (watch then stops)\n"
          "2  bad arguments: nothing was done\n"
          "3  devices arriving and leaving cannot be watched (the USB cannot be used,\n"
          "   no vendor ID is set)",
@@ -225,6 +277,28 @@ const std::vector<CommandRow>& Commands()
          "2  bad arguments, or not run as root: it prints the rule it would\n"
          "   write and writes nothing",
          "sudo skorvalin-cli setup-access", InterpretSetupAccess},
+        {"report", CommandName::Report,
+         "report [--directory DIR|--file FILE...] [--since TIME] [--until TIME] [--station NAME]... [--json|--csv]",
+         "Sums up the records that watch wrote to the journal: for each\n"
+         "station, each product and in all, the devices set, those not set by\n"
+         "outcome, those unplugged, and each device whose last record is a\n"
+         "failure.",
+         {{"--directory", "DIR", "read the journal files in DIR, such as systemd-journal-remote's\n"
+                                 "folder, instead of this machine's journal"},
+          {"--file", "FILE...", "read these journal files; with it, every other argument that is no\n"
+                                "option is a journal file too, as a shell pattern gives them", true},
+          {"--since", "TIME", "only records from TIME on, in journalctl's forms: \"2025-03-04 08:00\",\n"
+                              "today, yesterday, -1h, \"2 hours ago\""},
+          {"--until", "TIME", "only records up to TIME"},
+          {"--station", "NAME", "only records of the station with this host name; may be given again", true},
+          kJson,
+          {"--csv", nullptr, "print one line per device with its last record, for spreadsheets"}},
+         "0  every device's last record is a success\n"
+         "1  a device is not set: its last record is a failure\n"
+         "2  bad arguments: nothing was read\n"
+         "3  no journal can be read: there is none, this user may not read it, or\n"
+         "   every file is damaged",
+         "skorvalin-cli report --directory /var/log/journal/remote --since today", InterpretReport},
     };
     return commands;
 }
@@ -313,6 +387,10 @@ std::variant<Words, QString> SortWords(const CommandRow& row, const Split& split
         const OptionRow* known = OptionOf(row, option.Name);
         if (!known || (!known->Value && option.Value))
             return QStringLiteral("%1 takes no option '%2'").arg(QLatin1String(row.Name), option.Written);
+        if (known->Repeatable) {
+            words.Lists[option.Name].append(*option.Value);
+            continue;
+        }
         if (words.Has(option.Name.toLatin1().constData()))
             return QStringLiteral("%1 is given twice").arg(option.Name);
         if (known->Value)
@@ -424,7 +502,8 @@ QString HelpText(std::optional<CommandName> command)
     }
     QString text = UsageText()
                    + QStringLiteral("       skorvalin-cli help [COMMAND] | COMMAND --help | --version\n\n"
-                                    "Lists the maker's devices and reads or sets their speed mode.\n\n");
+                                    "Lists the maker's devices and reads or sets their speed mode; sums up\n"
+                                    "what the stations of a line set.\n\n");
     for (const CommandRow& row : Commands())
         text += QStringLiteral("  %1\n").arg(QLatin1String(row.Name)) + Indented(row.Summary, 6);
     text += QStringLiteral(
@@ -438,10 +517,11 @@ QString HelpText(std::optional<CommandName> command)
         "Exit status:\n"
         "  0  everything asked for was done\n"
         "  1  something asked for was not done: a device failed or could not be\n"
-        "     reached, the set-up is broken, a doctor check did not pass, or the\n"
-        "     output could not be written\n"
+        "     reached, the set-up is broken, a doctor check did not pass, report\n"
+        "     found a device not set, or the output could not be written\n"
         "  2  nothing was done: bad arguments, or setup-access without root\n"
-        "  3  watch cannot watch devices arriving and leaving\n\n"
+        "  3  watch cannot watch devices arriving and leaving, or report can read no\n"
+        "     journal\n\n"
         "Try 'skorvalin-cli help COMMAND' for a command's options and an example.\n");
     return text;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReportChoice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@
 
 namespace skorvalin::cli {
 
-enum class CommandName { List, GetSpeed, SetSpeed, Watch, Doctor, SetupAccess };
+enum class CommandName { List, GetSpeed, SetSpeed, Watch, Doctor, SetupAccess, Report };
 
 // Which devices a command acts on: exactly one of the three.
 struct DeviceChoice {
@@ -30,6 +32,7 @@ struct Invocation {
     std::optional<int> Count;     // watch: end after this many devices
     bool NewOnly = false;         // watch: leave the devices attached at start alone
     bool Journal = false;         // watch: one journal entry per event
+    ReportChoice Report;          // report: the journal to read and the records to count
 
     bool operator==(const Invocation&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "NoDevicesAdvice.h"
 #include "ResultLine.h"
 #include "SpeedMode.h"
+#include "Text.h"
 #include "usb/UsbSettings.h"
 
 #include <QJsonArray>
@@ -39,8 +40,11 @@ ExitStatus Commands::List(bool json, bool speed)
         if (speed)
             reading = ReadSpeedMode(Library, device.Entry.DeviceIndex);
         succeeded = succeeded && (!reading || reading->Status == 0);
+        // The label that get-speed and set-speed print: a technician without
+        // a catalogue finds there the serial number to pass to --serial.
+        EnsureSerial(Library, device);
         if (!json) {
-            Out << DeviceLine(device);
+            Out << DeviceLabel(device);
             if (reading && reading->Status == 0)
                 Out << ": " << SpeedModeText(reading->SpeedMode);
             else if (reading)
@@ -48,7 +52,6 @@ ExitStatus Commands::List(bool json, bool speed)
             Out << '\n';
             continue;
         }
-        EnsureSerial(Library, device);
         QJsonObject object = DeviceJson(device);
         if (reading)
             AddReadingJson(object, *reading);
@@ -89,7 +92,7 @@ std::vector<ListedDevice*> Commands::Choose(const DeviceChoice& choice, const ch
             // Either may be the one meant, so neither is touched.
             Err << "skorvalin-cli: " << chosen.size() << " devices have the serial number " << serial << ":\n";
             for (const ListedDevice* device : chosen)
-                Err << "skorvalin-cli:   " << DeviceLabel(*device) << '\n';
+                Err << "skorvalin-cli:   " << Echo(DeviceLabel(*device)) << '\n';
             Err << "skorvalin-cli: " << notDone << '\n';
             chosen.clear();
         }
@@ -155,7 +158,7 @@ ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode
 
 void Commands::ReportFailure(const ListedDevice& device, const QString& failure, StatusCode status)
 {
-    Err << "skorvalin-cli: " << DeviceLabel(device) << ": " << failure << '\n';
+    Err << "skorvalin-cli: " << Echo(DeviceLabel(device)) << ": " << failure << '\n';
     if (IsAccessDenied(status))
         Err << "skorvalin-cli: " << AccessAdvice(Diagnostics.Said()) << '\n';
 }

@@ -10,7 +10,9 @@
 namespace skorvalin::cli {
 
 // Prints what the device library says on standard error as it is said, and
-// keeps it, so that advice can follow the cause the library gave.
+// keeps it, so that advice can follow the cause the library gave. Each
+// diagnostic is printed once a run, however often the library looks for
+// devices again and says it again.
 class DiagnosticPrinter {
 public:
     explicit DiagnosticPrinter(QTextStream& err) : Err(err) {}

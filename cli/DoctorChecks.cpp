@@ -102,10 +102,11 @@ private:
             Fail("settings", QuotedPath(file) + " cannot be read: " + ReadError(Settings.ReadError, kMaxUsbSettingsFileSize),
                  ReadableFileAdvice(file));
         } else if (!Settings.Ignored.empty()) {
-            QStringList ignored;
+            std::vector<std::string> ignored;
             for (const IgnoredSetting& value : Settings.Ignored)
-                ignored << QString::fromStdString(value.Text());
-            Fail("settings", QuotedPath(file) + ": " + ignored.join("; "), SettingsValuesAdvice());
+                ignored.push_back(value.Text());
+            Fail("settings", QuotedPath(file) + ": " + QString::fromStdString(ShortList(ignored, "; ")),
+                 SettingsValuesAdvice());
         } else {
             Pass("settings", QuotedPath(file) + " is readable and its values are usable");
         }

@@ -8,6 +8,7 @@ enum ExitStatus {
     kFailed = 1,     // something asked for was not done: a device, a doctor check, the set-up, the output
     kRefused = 2,    // nothing was tried: bad arguments, or setup-access without root
     kCannotWatch = 3,  // watch cannot tell when devices arrive or leave, so it cannot do its job at all
+    kCannotRead = 3,   // report can read no journal, so it has nothing to count
 };
 
 }  // namespace skorvalin::cli

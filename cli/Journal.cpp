@@ -90,6 +90,14 @@ std::optional<unsigned long long> ParseDecimal(std::string_view text)
 
 }  // namespace
 
+std::string_view MessageIdOf(std::string_view event)
+{
+    for (const EventKind& known : kEventKinds)
+        if (known.Event == event)
+            return known.MessageId;
+    return {};
+}
+
 bool StreamIsJournal(int descriptor)
 {
     const char* stream = std::getenv("JOURNAL_STREAM");

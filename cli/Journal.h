@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skorvalin::cli {
@@ -13,6 +14,10 @@ namespace skorvalin::cli {
 // A descriptor redirected elsewhere, by a shell or a pipe, does not match,
 // even when the variable is inherited.
 bool StreamIsJournal(int descriptor);
+
+// The MESSAGE_ID of a kind of watch event ("set", "failed", "left",
+// "summary"), 32 hexadecimal digits; empty for a kind that has none.
+std::string_view MessageIdOf(std::string_view event);
 
 // The fields of one watch event's journal entry, "NAME=value" each, from the
 // event's object as `watch --json` prints it and its human line: MESSAGE,

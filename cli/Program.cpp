@@ -6,6 +6,7 @@
 #include "DiagnosticPrinter.h"
 #include "Doctor.h"
 #include "Journal.h"
+#include "Report.h"
 #include "SetupAccess.h"
 #include "StopSignals.h"
 #include "Watch.h"
@@ -60,6 +61,9 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return Doctor(invocation.Json, out, err);
     if (invocation.Command == CommandName::SetupAccess)
         return SetupAccess(out, err);
+    // The journal holds what the stations did; no device is touched.
+    if (invocation.Command == CommandName::Report)
+        return Report(invocation.Report, invocation.Json, out, err);
 
     // Only now, with the arguments checked, is any device touched.
     DiagnosticPrinter diagnostics(err);
@@ -82,6 +86,7 @@ int RunProgram(const QStringList& arguments, QTextStream& out, QTextStream& err,
     case CommandName::Watch:
     case CommandName::Doctor:
     case CommandName::SetupAccess:
+    case CommandName::Report:
         break;
     }
     return kSucceeded;

@@ -24,7 +24,7 @@ Watch::Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPID
 {
 }
 
-bool Watch::Done() const { return Options.Count && Handled >= *Options.Count; }
+bool Watch::Done() const { return OutputLost || (Options.Count && Handled >= *Options.Count); }
 
 ExitStatus Watch::Run(int stop)
 {
@@ -55,7 +55,7 @@ ExitStatus Watch::Run(int stop)
             Scan(true);
     }
     PrintSummary();
-    return Failed ? kFailed : kSucceeded;
+    return Failed || OutputLost ? kFailed : kSucceeded;
 }
 
 void Watch::PrintSummary()
@@ -99,7 +99,7 @@ void Watch::Handle(ListedDevice& device)
     Print(object, DeviceLabel(device) + QStringLiteral(": ") + SettingText(setting));
     if (IsAccessDenied(setting.FailedStatus())) {
         // After the line it explains, and naming its device, since a log may hold many.
-        Err << "skorvalin-cli: " << DeviceLabel(device) << ": " << AccessAdvice(Diagnostics.Said()) << '\n';
+        Err << "skorvalin-cli: " << Echo(DeviceLabel(device)) << ": " << AccessAdvice(Diagnostics.Said()) << '\n';
         Err.flush();
     }
 }
@@ -114,7 +114,7 @@ void Watch::Print(QJsonObject object, const QString& text)
                 << "; the events go to standard output only\n";
             Err.flush();
         }
-    if (!Options.Lines && !JournalFailed)
+    if ((!Options.Lines && !JournalFailed) || OutputLost)
         return;
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     if (Options.Json) {
@@ -125,6 +125,12 @@ void Watch::Print(QJsonObject object, const QString& text)
     }
     // A log file or a pipe gets each line as it happens.
     Out.flush();
+    if (Out.status() != QTextStream::Ok) {
+        // A device set with no record is a record lost: no other device is touched.
+        OutputLost = true;
+        Err << "skorvalin-cli: watch stops: this record could not be written: " << Echo(text) << '\n';
+        Err.flush();
+    }
 }
 
 }  // namespace skorvalin::cli

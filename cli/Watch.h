@@ -34,8 +34,11 @@ public:
     Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
           const DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err, WatchOptions options);
 
-    // Runs until Count devices are handled, or `stop` becomes readable (-1:
-    // never), then prints the summary line. 1 when any device failed.
+    // Runs until Count devices are handled, `stop` becomes readable (-1:
+    // never), or a line cannot be written to standard output, then prints the
+    // summary line. 1 when any device failed or a line could not be written.
+    // A journal that cannot be written is said once, and every event goes on
+    // to standard output as a line.
     ExitStatus Run(int stop);
 
 private:
@@ -57,6 +60,7 @@ private:
     int Handled = 0;
     int Failed = 0;
     bool JournalFailed = false;  // said once; the lines go on
+    bool OutputLost = false;     // a line could not be written: watch stops
 };
 
 }  // namespace skorvalin::cli

@@ -17,7 +17,7 @@ std::unique_ptr<DeviceWatch> WatchDeviceChanges(DeviceLibrary& library, Diagnost
     std::filesystem::path file;
     if (auto* simulated = dynamic_cast<SimulatedBus*>(&library)) {
         file = simulated->File();
-        watch = WatchDeviceFile(file, status);
+        watch = WatchDeviceFile(file, simulated->Listed(), status);
     } else if (auto* usb = dynamic_cast<UsbBus*>(&library)) {
         // Without a context, USB is not in use, and the library has said why.
         if (!usb->LibusbContext())

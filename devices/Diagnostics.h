@@ -39,4 +39,13 @@ inline const Diagnostic* FindDiagnostic(const std::vector<Diagnostic>& said, Dia
     return found == said.end() ? nullptr : &*found;
 }
 
+// Whether the library said this already, with the same cause and words: it
+// says some things on every look for devices, which a program shows once.
+inline bool AlreadySaid(const std::vector<Diagnostic>& said, const Diagnostic& diagnostic)
+{
+    return std::any_of(said.begin(), said.end(), [&diagnostic](const Diagnostic& each) {
+        return each.Cause == diagnostic.Cause && each.Text == diagnostic.Text;
+    });
+}
+
 }  // namespace skorvalin

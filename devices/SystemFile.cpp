@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace skorvalin {
 
 namespace {
@@ -41,34 +43,60 @@ private:
     int Fd = -1;
 };
 
-int WriteAll(int fd, std::string_view bytes)
+// At `offset`, or where the file's position is when it is negative.
+int WriteAll(int fd, std::string_view bytes, off_t offset = -1)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                           : ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
             return errno;
         }
         bytes.remove_prefix(std::size_t(written));
+        if (offset >= 0)
+            offset += written;
     }
+    return 0;
+}
+
+// A lock on the whole file, however long it grows, held until the
+// descriptor is closed: F_WRLCK for an editor, F_RDLCK for a reader.
+int LockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+        if (errno != EINTR)
+            return errno;
     return 0;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Stops at the limit even when the file grows while it is read.
+// Reads straight into the string's own room, so that a file of many
+// megabytes is not copied once more. Bytes it holds already, from an earlier
+// read of the same file, are overwritten in place: their room is neither
+// allocated nor filled again.
 int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes)
 {
-    bytes.clear();
-    if (!S_ISREG(info.st_mode))
-        return kNotARegularFile;
-    if (std::uint64_t(info.st_size) > maxSize)
-        return kFileTooLarge;
-    bytes.reserve(std::size_t(info.st_size));
-    char buffer[65536];
+    if (!S_ISREG(info.st_mode) || std::uint64_t(info.st_size) > maxSize) {
+        bytes.clear();
+        return S_ISREG(info.st_mode) ? kFileTooLarge : kNotARegularFile;
+    }
+    // Room for what the file held when it was opened, and a little more to
+    // see the end, or that it grew.
+    constexpr std::size_t kMore = 65536;
+    bytes.reserve(std::size_t(info.st_size) + kMore);
+    bytes.resize(std::size_t(info.st_size));
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (size == bytes.size())
+            bytes.resize(size + kMore);
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,13 +105,15 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
             return error;
         }
         if (got == 0)
-            return 0;
-        if (bytes.size() + std::size_t(got) > maxSize) {
+            break;
+        size += std::size_t(got);
+        if (size > maxSize) {
             bytes.clear();
             return kFileTooLarge;
         }
-        bytes.append(buffer, std::size_t(got));
     }
+    bytes.resize(size);
+    return 0;
 }
 
 int ReplaceFile(const std::filesystem::path& target, const struct stat& original, std::string_view bytes)
@@ -116,6 +146,39 @@ int ReplaceFile(const std::filesystem::path& target, const struct stat& original
     return 0;
 }
 
+// Changes the file itself, for an editor that may write it but cannot put a
+// new file in its place. The editor holds the exclusive lock, and readers
+// that take the shared one (ReadEditedFile) wait for the whole change. Only
+// the bytes from the first one that differs are written, after room for a
+// longer file is reserved, so that a full disk refuses the change before
+// anything is written. Where the system reserves no room, a write that fails
+// puts the old bytes back: they fit where they were.
+int RewriteInPlace(int fd, std::string_view old, std::string_view bytes)
+{
+    const std::size_t common = std::min(old.size(), bytes.size());
+    std::size_t same = 0;
+    while (same < common && old[same] == bytes[same])
+        ++same;
+    if (same == old.size() && same == bytes.size())
+        return 0;
+    if (bytes.size() > old.size()) {
+        int reserved = 0;
+        while ((reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(old.size()), off_t(bytes.size() - old.size()))) != 0
+               && errno == EINTR) {
+        }
+        if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+            return errno;
+    }
+    if (const int code = WriteAll(fd, bytes.substr(same), off_t(same))) {
+        WriteAll(fd, old.substr(same), off_t(same));
+        [[maybe_unused]] const int truncated = ::ftruncate(fd, off_t(old.size()));
+        return code;
+    }
+    if (bytes.size() < old.size() && ::ftruncate(fd, off_t(bytes.size())) != 0)
+        return errno;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 // Special files are refused before they are opened: opening one can wait
 // (a FIFO without a writer) or do something (a device).
 int OpenToRead(const std::filesystem::path& path, const std::function<int(int fd, const struct stat& info)>& read)
@@ -140,6 +203,23 @@ int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std
 {
     bytes.clear();
     return OpenToRead(path, [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, bytes); });
+}
+
+int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
+{
+    // What `bytes` holds is the room for this read: an earlier read of the file, as often as not.
+    const int status = OpenToRead(path, [&](int fd, const struct stat&) {
+        if (const int code = LockWholeFile(fd, F_RDLCK))
+            return code;
+        // As it is once the editor is done.
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return errno;
+        return ReadOpenFile(fd, info, maxSize, bytes);
+    });
+    if (status != 0)
+        bytes.clear();
+    return status;
 }
 
 std::string FileErrorText(int error, std::uint64_t maxSize)
@@ -172,12 +252,8 @@ int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
         const FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
         if (!fd)
             return errno;
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;  // from the start to the end, whatever the size
-        while (::fcntl(fd.Get(), F_OFD_SETLKW, &lock) != 0)
-            if (errno != EINTR)
-                return errno;
+        if (const int code = LockWholeFile(fd.Get(), F_WRLCK))
+            return code;
         // The lock is on the file that was opened. If another editor replaced
         // it while this one waited, the lock guards an old file: lock the new one.
         struct stat locked {};
@@ -188,9 +264,16 @@ int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
         std::string bytes;
         if (const int code = ReadOpenFile(fd.Get(), locked, maxSize, bytes))
             return code;
+        const std::string old = bytes;
         if (const int code = edit(bytes))
             return code;
-        return ReplaceFile(target, locked, bytes);  // the lock is held until the new file is in place
+        // The lock is held until the new file is in place, or the file changed.
+        const int code = ReplaceFile(target, locked, bytes);
+        // The folder is closed to this user, or the file is another user's:
+        // this user may still write the file itself.
+        if (code == EACCES || code == EPERM)
+            return RewriteInPlace(fd.Get(), old, bytes);
+        return code;
     }
     return EAGAIN;
 }

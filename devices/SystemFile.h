@@ -27,6 +27,12 @@ inline constexpr int kFileTooLarge = EFBIG;
 // The whole file, when it is a regular file of at most maxSize bytes.
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
 
+// ReadSystemFile for a file that EditSystemFile changes: under the shared
+// lock, so that a change made in place is read whole or not at all. The
+// bytes replace what `bytes` holds, in its own room: a reader that keeps one
+// string for every read of a large file reads it without fresh memory.
+int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes);
+
 // Why ReadSystemFile or EditSystemFile failed, in words for people: the two
 // refusals above in this program's words, anything else in the system's.
 std::string FileErrorText(int error, std::uint64_t maxSize);
@@ -36,15 +42,22 @@ std::string FileErrorText(int error, std::uint64_t maxSize);
 //     on the file itself serialises the editors, so no change is lost;
 //   - `edit` gets the bytes as they are now, under the lock, changes them and
 //     returns 0, or returns an errno to write nothing;
-//   - the new bytes go to a temporary file beside the target, which takes the
-//     target's owner, group and mode and is then renamed over it, so a reader
-//     sees the old or the new content, never a mixture, and a crash or a full
-//     disk leaves the old file whole; a failure removes the temporary file.
+//   - where this user may put a file in the folder and give it the target's
+//     owner and group, the new bytes go to a temporary file beside the
+//     target, which takes the target's owner, group and mode and is then
+//     renamed over it, so a reader sees the old or the new content, never a
+//     mixture, and a crash or a full disk leaves the old file whole; a
+//     failure removes the temporary file;
+//   - otherwise (a folder this user may not write, a file of another owner
+//     or of a group this user is not in) the file itself is rewritten, from
+//     the first byte that changes, under the lock, so its owner, group and
+//     mode stay as they are. Room for a longer file is reserved first, so a
+//     full disk refuses the change before anything is written. A reader that
+//     takes the shared lock (ReadEditedFile) waits for the whole change; a
+//     crash in the middle of the write can leave the file half-written.
 // A symbolic link is followed and stays a link. The file must be a regular
 // file of at most maxSize bytes that this user could write itself: otherwise
-// EACCES, even where the folder would allow the rename. A user who may write
-// a file that another user owns cannot give the new file that owner, so the
-// edit fails with EPERM rather than take the file over.
+// EACCES, even where the folder would allow the rename.
 int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
                    const std::function<int(std::string& bytes)>& edit);
 

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skorvalin {
 
@@ -17,6 +19,26 @@ std::string_view Trim(std::string_view text, std::string_view set = kBlanks);
 // Upper-case hexadecimal, padded with zeros to at least `digits` digits, as
 // product IDs, serial numbers and speed-mode bytes are shown.
 QString UpperHex(std::uint64_t value, int digits);
+
+// What a diagnostic repeats of a name, key or value read from a file: a
+// file may hold a value of megabytes, and a message, a tooltip or a screen
+// reader's text must stay short enough to read. A longer text keeps its
+// first and its last characters with an ellipsis between them, so that a
+// device line keeps its device number and serial number. Counted in
+// characters of UTF-8 text; no character is cut in two.
+inline constexpr std::size_t kEchoLength = 80;
+std::string Echo(std::string_view text);
+QString Echo(const QString& text);
+
+// How many named items a diagnostic lists before it counts the rest.
+inline constexpr std::size_t kEchoItems = 5;
+
+// "and 12 more": the items of a list that a diagnostic does not name.
+std::string MoreItems(std::size_t count);
+
+// The first kEchoItems items joined by `separator`, then "and N more" for the
+// rest. Each item is said as it is: whatever it repeats from a file is echoed already.
+std::string ShortList(const std::vector<std::string>& items, std::string_view separator);
 
 // The pieces one after the other. Built by appending: in release builds GCC
 // 12 takes a literal on the left of std::string's operator+ for an

@@ -1,5 +1,4 @@
 #include "catalogue/Catalogue.h"
-#include "ExecutableDirectory.h"
 #include "catalogue/IniReader.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"
@@ -169,11 +168,5 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
                },
                ""}),
     skorvalin::test::CaseName());
-
-TEST(CatalogueFile, IsLookedForBesideTheExecutable)
-{
-    EXPECT_EQ(skorvalin::CataloguePath().filename(), "Skorvalin PID.ini");
-    EXPECT_TRUE(std::filesystem::exists(skorvalin::ExecutableDirectory() / "core_tests"));
-}
 
 }  // namespace

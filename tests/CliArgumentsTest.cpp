@@ -73,7 +73,24 @@ INSTANTIATE_TEST_SUITE_P(Commands, Understood, ::testing::Values(
               Make(CommandName::GetSpeed, [](Invocation& i) { i.Device.Serial = kSerial; })},
     ParseCase{"doctor", {"doctor"}, Make(CommandName::Doctor, [](Invocation&) {})},
     ParseCase{"doctor json", {"doctor", "--json"}, Make(CommandName::Doctor, [](Invocation& i) { i.Json = true; })},
-    ParseCase{"setup-access", {"setup-access"}, Make(CommandName::SetupAccess, [](Invocation&) {})}),
+    ParseCase{"setup-access", {"setup-access"}, Make(CommandName::SetupAccess, [](Invocation&) {})},
+    ParseCase{"report of the local journal", {"report"}, Make(CommandName::Report, [](Invocation&) {})},
+    ParseCase{"report of a folder in a time", {"report", "--directory", "/r", "--since", "2025-03-04 08:00 UTC",
+                                               "--until=@1741093200", "--json"},
+              Make(CommandName::Report, [](Invocation& i) {
+                  i.Report.Source.Directory = "/r";
+                  i.Report.Scope.Since = 1741075200000000;
+                  i.Report.Scope.Until = 1741093200000000;
+                  i.Json = true;
+              })},
+    // As a shell gives a pattern: the files after --file.
+    ParseCase{"report of files and stations", {"report", "--station", "s1", "--file", "a.journal", "b.journal",
+                                               "--station=s2", "--file", "c.journal", "--csv"},
+              Make(CommandName::Report, [](Invocation& i) {
+                  i.Report.Source.Files = QStringList{"a.journal", "c.journal", "b.journal"};
+                  i.Report.Scope.Stations = QStringList{"s1", "s2"};
+                  i.Report.Csv = true;
+              })}),
     skorvalin::test::CaseName());
 
 struct RefusedCase {
@@ -137,7 +154,16 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Refused, ::testing::Values(
     RefusedCase{"help for no command", {"help", "flash"}, "no command 'flash'"},
     RefusedCase{"help for two commands", {"help", "list", "watch"}, "'watch'"},
     RefusedCase{"help of help and more", {"help", "help", "list"}, "help takes one command, not 'list'"},
-    RefusedCase{"flag with a value", {"list", "--json=yes"}, "'--json=yes'"}), skorvalin::test::CaseName());
+    RefusedCase{"flag with a value", {"list", "--json=yes"}, "'--json=yes'"},
+    RefusedCase{"report with an argument", {"report", "x.journal"}, "journal files follow --file"},
+    RefusedCase{"report of a folder and files", {"report", "--directory", "/r", "--file", "a.journal"}, "not both"},
+    RefusedCase{"report in JSON and CSV", {"report", "--json", "--csv"}, "not both"},
+    RefusedCase{"report since no time", {"report", "--since", "the start of the shift"}, "'the start of the shift'"},
+    RefusedCase{"report until a time in another form", {"report", "--until", "2025-03-04T12:00:00"}, "journalctl"},
+    RefusedCase{"report since after until", {"report", "--since", "today", "--until", "yesterday"}, "after --until"},
+    RefusedCase{"report of no station", {"report", "--station="}, "--station"},
+    RefusedCase{"report directory twice", {"report", "--directory", "/a", "--directory", "/b"}, "twice"},
+    RefusedCase{"station with list", {"list", "--station", "s1"}, "'--station'"}), skorvalin::test::CaseName());
 
 struct HelpCase {
     const char* What;
@@ -184,7 +210,7 @@ TEST(HelpText, NamesEveryCommandAndOnlyOptionsThatWork)
 TEST(HelpText, OfEachCommandGivesItsUsageOptionsExitStatusAndAnExample)
 {
     for (const CommandName command : {CommandName::List, CommandName::GetSpeed, CommandName::SetSpeed, CommandName::Watch,
-                                      CommandName::Doctor, CommandName::SetupAccess}) {
+                                      CommandName::Doctor, CommandName::SetupAccess, CommandName::Report}) {
         const QString help = HelpText(command);
         const QString word = CommandWord(command);
         EXPECT_TRUE(help.startsWith("Usage: skorvalin-cli " + word)) << help.toStdString();

@@ -77,14 +77,23 @@ DeviceChoice Index(int index) { return {index, std::nullopt, false}; }
 DeviceChoice Serial(std::uint64_t serial) { return {std::nullopt, serial, false}; }
 const DeviceChoice kAll{std::nullopt, std::nullopt, true};
 
-TEST_F(CliCommands, ListPrintsTheWindowsLines)
+// One form of label: list names each device as get-speed and set-speed do,
+// with its serial number wherever it was read, whatever the catalogue knows,
+// so that a technician without a catalogue has the number for --serial.
+TEST_F(CliCommands, ListNamesEachDeviceAsGetSpeedDoes)
 {
     EXPECT_EQ(Run([](Commands& c) { return c.List(false, false); }), kSucceeded);
-    EXPECT_EQ(Out(), "Bridge (Device #0/SN: 0000 0000 0000 00AB)\n"
-                     "Blank Device (Device #2)\n"
-                     "Unknown PID [0777] (Device #5)\n"
-                     "Analyser (Device #6/SN: <error>)\n"
-                     "Unknown PID [0000] (Device #9)\n");
+    const std::string listed = Out();
+    EXPECT_EQ(listed, "Bridge (Device #0/SN: 0000 0000 0000 00AB)\n"
+                      "Blank Device (Device #2/SN: <error>)\n"
+                      "Unknown PID [0777] (Device #5/SN: 0000 0000 0000 0012)\n"
+                      "Analyser (Device #6/SN: <error>)\n"
+                      "Unknown PID [0000] (Device #9/SN: 0000 0000 0000 0009)\n");
+    for (const int index : {0, 2, 5}) {
+        Run([index](Commands& c) { return c.GetSpeed(Index(index), false); });
+        const std::string label = Out().substr(0, Out().find("): ") + 1);
+        EXPECT_NE(listed.find(label + "\n"), std::string::npos) << label;
+    }
 }
 
 TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
@@ -111,6 +120,7 @@ TEST_F(CliCommands, ListJsonDescribesEachDeviceAndReadsEachSpeedModeOnce)
     const QJsonObject unknown = devices[2].toObject();
     EXPECT_EQ(unknown["productId"].toString(), "0777");
     EXPECT_EQ(unknown["serialNumber"].toString(), "0000000000000012");
+    EXPECT_EQ(unknown["line"].toString(), "Unknown PID [0777] (Device #5)");  // the window's line, exactly
 
     const QJsonObject failed = devices[3].toObject();
     EXPECT_TRUE(failed["serialNumber"].isNull());
@@ -336,12 +346,15 @@ TEST_F(CliCommands, SetSpeedJsonGivesEachDevicesOutcomeWithCodesThatAreNeverNega
     EXPECT_EQ(readFailed["error"].toObject(), (QJsonObject{{"code", 13}, {"text", "Permission denied"}}));
 }
 
-TEST_F(CliCommands, PermissionDeniedOnASimulatedDeviceNamesItsFile)
+// The file lets this user write it: the code comes from the device's fault switch, and the advice says so.
+TEST_F(CliCommands, PermissionDeniedOnASimulatedDeviceNamesItsCause)
 {
     EXPECT_EQ(Run([](Commands& c) { return c.SetSpeed(Index(6), 0x00, false); }), kFailed);
     EXPECT_NE(Err().find("Analyser (Device #6/SN: <error>): write failed: ERROR 13: Permission denied"),
               std::string::npos) << Err();
-    EXPECT_NE(Err().find("skorvalin-cli: this user may not write the simulated device file \"" + Folder.Path("devices.ini").string()),
+    EXPECT_NE(Err().find("skorvalin-cli: the simulated device file \"" + Folder.Path("devices.ini").string()),
+              std::string::npos) << Err();
+    EXPECT_NE(Err().find("lets this user read and write it, so the refusal is the device's own: a fault switch"),
               std::string::npos) << Err();
     EXPECT_EQ(Err().find("setup-access"), std::string::npos) << Err();
 }

@@ -3,8 +3,12 @@
 
 #include "support/CaseName.h"
 #include "support/CliProcess.h"
+#include "support/GeneratedInputs.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +82,99 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithOneAndTheSystemsText)
     }
 }
 
+// A device set with no record is a record lost: watch touches no other device.
+TEST_F(CommandLine, WatchStopsAtTheFirstRecordItCannotWrite)
+{
+    Program.Folder().Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x42\n"
+                                          "[Device 1]\nProductID=0x2001\nSerialNumber=0xCD\nSpeedMode=0x00\n");
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    Program.Start(process, {"watch", "--set", "full"}, Simulated);
+    const CliResult result = Finish(process);
+    EXPECT_EQ(result.Exit, 1) << result.Err;
+    EXPECT_NE(result.Err.find("skorvalin-cli: watch stops: this record could not be written: "
+                              "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n"),
+              std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("cannot write the output: No space left on device"), std::string::npos) << result.Err;
+    EXPECT_EQ(Devices(), "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x80\n"
+                         "[Device 1]\nProductID=0x2001\nSerialNumber=0xCD\nSpeedMode=0x00\n");
+}
+
+struct CannotWatchCase {
+    const char* What;
+    const char* DeviceFile;  // in the program's folder; none: the USB
+    const char* Says;
+};
+
+class CannotWatch : public CommandLine, public ::testing::WithParamInterface<CannotWatchCase> {};
+
+TEST_P(CannotWatch, EndsWithThreeAndSaysWhy)
+{
+    QProcessEnvironment environment;
+    environment.insert("TVRDEV_SIMULATE",
+                       GetParam().DeviceFile ? QString::fromStdString(Program.Folder().Path(GetParam().DeviceFile).string())
+                                             : QString());
+    const CliResult result = Program.Run({"watch", "--set", "full"}, environment);
+    EXPECT_EQ(result.Exit, 3) << result.Err;
+    EXPECT_NE(result.Err.find(GetParam().Says), std::string::npos) << result.Err;
+    EXPECT_EQ(result.Out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUps, CannotWatch, ::testing::Values(
+    CannotWatchCase{"device file in a folder that is not there", "absent/devices.ini",
+                    "Devices arriving and leaving cannot be watched: No such file or directory."},
+    CannotWatchCase{"no vendor ID set", nullptr, "No USB vendor ID is set in"}), CaseName());
+
+// A 30 MB device file with a note of 20 MB: what the program says of it stays short.
+TEST_F(CommandLine, WhatTheDeviceFileSaysIsRepeatedWithinBounds)
+{
+    Program.Folder().Write("devices.ini", DeviceFileWithLongNote(20'000'000, 30'000'000));
+    const CliResult result = Run({"list"});
+    EXPECT_EQ(result.Exit, 0) << result.Err.substr(0, 4096);
+    EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 001A 2B3C 4D5E)\n");
+    EXPECT_LT(result.Err.size(), 1024u) << result.Err.substr(0, 4096);
+    EXPECT_NE(result.Err.find("ignored Note=nnn"), std::string::npos) << result.Err.substr(0, 4096);
+}
+
+// Who may write the device file is the file's own business: the user runs
+// the program, and owns neither the file nor its folder, which is closed to the user.
+TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run the program as a user who owns neither the device file nor its folder";
+    const auto folder = Program.Folder().Path("devices");
+    std::filesystem::create_directory(folder);
+    const auto file = Program.Folder().Write("devices/devices.ini", kDevices);
+    for (const auto& entry : std::filesystem::directory_iterator(Program.Folder().Path("")))
+        ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() || ::access(entry.path().c_str(), X_OK) == 0 ? 0755 : 0644), 0);
+    ASSERT_EQ(::chmod(Program.Folder().Path("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const auto reachable = RunInChildProcess([this] { return std::to_string(::access(Program.Executable().c_str(), X_OK)); },
+                                             ChildUser::Unprivileged);
+    if (reachable != "0")
+        GTEST_SKIP() << "the unprivileged user cannot run " << Program.Executable() << ": a folder on its way is closed";
+    QProcessEnvironment environment;
+    environment.insert("TVRDEV_SIMULATE", QString::fromStdString(file.string()));
+    const CliResult result = Program.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n");
+    EXPECT_NE(Program.Folder().Read("devices/devices.ini").find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_gid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    // Where the file itself refuses the user, the advice says so, with its permissions.
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    const CliResult refused = Program.Run({"set-speed", "0", "normal"}, environment, UnprivilegedUser());
+    EXPECT_EQ(refused.Exit, 1);
+    EXPECT_NE(refused.Err.find("skorvalin-cli: this user may not write the simulated device file \"" + file.string()
+                               + "\" (owner root, group root, mode 0644)"),
+              std::string::npos) << refused.Err;
+}
+
 // Exit status 2 from the program itself; the refusals are tested in-process.
 // setup-access runs here too, as it would with its argument ignored: the
 // copy's folder holds no settings, so even as root it would write nothing.
@@ -91,6 +188,22 @@ TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
         EXPECT_EQ(result.Err.find("simulated"), std::string::npos) << result.Err;  // the library was never opened
     }
     EXPECT_EQ(Devices(), kDevices);
+}
+
+// Started through a link, from a working folder that holds a catalogue of
+// its own, as an installed program is: the catalogue beside the program
+// itself names the products.
+TEST_F(CommandLine, ReadsTheCatalogueBesideItselfNotBesideItsLinkNorInTheWorkingFolder)
+{
+    const TestFolder elsewhere;
+    elsewhere.Write("Skorvalin PID.ini", "[1234]\nNom=Elsewhere\n[2001]\nNom=Elsewhere\n");
+    std::filesystem::create_symlink(Program.Executable(), elsewhere.Path("skorvalin-cli"));
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(elsewhere.Path("").string()));
+    Program.StartAs(elsewhere.Path("skorvalin-cli"), process, {"list"}, Simulated);
+    const CliResult result = Finish(process);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB)\nAnalyser (Device #6/SN: 0000 0000 0000 00CD)\n");
 }
 
 struct CatalogueCase {

@@ -88,11 +88,12 @@ TEST_F(CliOverUsb, EmptyListWithVendorIdsSetSaysNoDeviceIsAttached)
     EXPECT_FALSE(ErrText.contains("VendorIDs in the [USB] section")) << ErrText.toStdString();
 }
 
-// The device leaves the bus as its write is sent.
+// The device leaves the bus as its write is sent, and another takes its
+// place at once: the write must not reach the one that came.
 class UnplugAtWrite final : public ForwardingLibrary {
 public:
-    UnplugAtWrite(DeviceLibrary& inner, UsbTestbed& testbed, EmulatedDevice& device)
-        : ForwardingLibrary(inner), Testbed(testbed), Device(device)
+    UnplugAtWrite(DeviceLibrary& inner, UsbTestbed& testbed, EmulatedDevice& device, DeviceModel replacement)
+        : ForwardingLibrary(inner), Testbed(testbed), Device(device), Replacement(std::move(replacement))
     {
     }
 
@@ -100,25 +101,33 @@ public:
                                   std::uint32_t dataSize, const std::uint8_t* data) override
     {
         Testbed.Unplug(Device);
+        Replaced = &Testbed.Plug(Replacement);
         return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
     }
+
+    const EmulatedDevice* Replaced = nullptr;
 
 private:
     UsbTestbed& Testbed;
     EmulatedDevice& Device;
+    DeviceModel Replacement;
 };
 
 TEST_F(CliOverUsb, WatchReportsADeviceUnpluggedMidWrite)
 {
     EmulatedDevice& device = Testbed.Plug(Bridge(7));
+    const EmulatedDevice* replaced = nullptr;
     const ExitStatus status = Run([&](DeviceLibrary& bus, DiagnosticPrinter& diagnostics, QTextStream& out, QTextStream& err) {
-        UnplugAtWrite library(bus, Testbed, device);
+        UnplugAtWrite library(bus, Testbed, device, Bridge(8));
         NoDeviceChanges changes;
-        return Watch(library, changes, {}, diagnostics, out, err, {0x80, 1, false, false}).Run(-1);
+        const ExitStatus ran = Watch(library, changes, {}, diagnostics, out, err, {0x80, 1, false, false}).Run(-1);
+        replaced = library.Replaced;
+        return ran;
     });
     EXPECT_EQ(status, kFailed);
     EXPECT_TRUE(OutText.contains("write failed: ERROR 19: No such device")) << OutText.toStdString();
-    EXPECT_EQ(device.SpeedMode(), 0x00);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->SpeedMode(), 0x00);
 }
 
 // The built program under the preload that this test runs with; its devices

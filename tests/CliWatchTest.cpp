@@ -2,9 +2,11 @@
 // program runs and reading its lines as they come; and in-process for a
 // device unplugged in the middle of its write.
 
+#include "DeviceWatch.h"
 #include "DiagnosticPrinter.h"
 #include "simulated/SimulatedBus.h"
 #include "Watch.h"
+#include "support/ChildProcess.h"
 #include "support/CliProcess.h"
 #include "support/ForwardingLibrary.h"
 #include "support/JsonSchema.h"
@@ -15,8 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 using namespace skorvalin;
@@ -134,6 +144,29 @@ TEST_F(WatchCommand, CtrlCEndsItWithTheSummary)
     EXPECT_EQ(result.Out, "");  // --new-only left the attached device alone
 }
 
+// The devices attached at the start stay as they are, also when the list is
+// read again for the one that arrives later, which is set.
+TEST_F(WatchCommand, NewOnlySetsADeviceThatArrivesLaterAndLeavesTheOthersAlone)
+{
+    Plug(kBridge);
+    Start({"watch", "--set", "full", "--new-only", "--count", "1", "--json"});
+    WaitUntilWatching();
+    Plug(std::string(kBridge) + kAnalyser);
+    const auto arrival = NextLine(Process, QProcess::StandardOutput);
+    ASSERT_TRUE(arrival) << "the device that arrived was not set";
+    QJsonObject line = Json(arrival);
+    EXPECT_EQ(line["event"].toString(), "set");
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000B2");
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "summary");
+    EXPECT_EQ(line["handled"].toInt(), 1);
+    const CliResult result = Finish(Process);
+    EXPECT_EQ(result.Exit, 0) << result.Err;
+    const std::string devices = Program.Folder().Read("devices.ini");
+    EXPECT_NE(devices.find("SerialNumber=0xA1\nSpeedMode=0x00"), std::string::npos) << devices;
+    EXPECT_NE(devices.find("SerialNumber=0xB2\nSpeedMode=0x80"), std::string::npos) << devices;
+}
+
 TEST_F(WatchCommand, EndsAfterCountDevices)
 {
     Plug(std::string(kBridge) + kAnalyser);
@@ -146,55 +179,93 @@ TEST_F(WatchCommand, EndsAfterCountDevices)
     EXPECT_EQ(result.Out.find("Device #2"), std::string::npos) << result.Out;
 }
 
-// The device leaves the bus as its write is sent: the device file loses its
-// section just before the simulated bus handles the write.
-class UnplugAtWrite final : public ForwardingLibrary {
+// The device file becomes `devices` as the first write is sent, just before
+// the simulated bus handles it: the device being written leaves, or another
+// arrives in the middle of a scan.
+class EditAtWrite final : public ForwardingLibrary {
 public:
-    UnplugAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string remaining)
-        : ForwardingLibrary(inner), Folder(folder), Remaining(std::move(remaining))
+    EditAtWrite(DeviceLibrary& inner, const TestFolder& folder, std::string devices)
+        : ForwardingLibrary(inner), Folder(folder), Devices(std::move(devices))
     {
     }
 
     StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                                   std::uint32_t dataSize, const std::uint8_t* data) override
     {
-        if (std::exchange(Unplug, false))
-            Folder.Write("devices.ini", Remaining);
+        if (std::exchange(Edit, false))
+            Folder.Write("devices.ini", Devices);
         return Inner.GenericVendorWrite(deviceIndex, request, value, index, dataSize, data);
     }
 
 private:
     const TestFolder& Folder;
-    std::string Remaining;
-    bool Unplug = true;
+    std::string Devices;
+    bool Edit = true;
 };
 
-// Watch in-process on a device file, until it has handled `count` devices.
-struct InProcess {
-    explicit InProcess(const std::string& devices) { Folder.Write("devices.ini", devices); }
-
-    ExitStatus Run(DeviceLibrary& library, int count, bool json)
+// The device file, written before the bus that reads it is opened.
+struct DeviceFolder {
+    explicit DeviceFolder(const std::optional<std::string>& devices)
     {
-        QTextStream out(&Out), err(&Err);
-        DiagnosticPrinter diagnostics(err);
-        NoDeviceChanges changes;
-        Watch watch(library, changes, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")), diagnostics, out, err,
-                    {0x80, count, false, json});
-        const ExitStatus status = watch.Run(-1);
-        out.flush();
-        err.flush();
-        return status;
+        if (devices)
+            Folder.Write("devices.ini", *devices);
     }
 
     TestFolder Folder;
-    SimulatedBus Bus{Folder.Path("devices.ini")};
-    QString Out, Err;
 };
+
+// Watch in-process on a device file, with the program's own printer of what
+// the library says, on a bus opened as the program opens it.
+struct InProcess : DeviceFolder {
+    using DeviceFolder::DeviceFolder;
+
+    // Until it has handled `count` devices. Without `changes`, nothing
+    // arrives or leaves while it runs. With them, it gives up after ten
+    // seconds, should it wait for a device in vain.
+    ExitStatus Run(DeviceLibrary& library, int count, bool json, DeviceWatch* changes = nullptr)
+    {
+        return Run(library, WatchOptions{0x80, count, false, json}, changes);
+    }
+
+    ExitStatus Run(DeviceLibrary& library, const WatchOptions& options, DeviceWatch* changes = nullptr)
+    {
+        NoDeviceChanges none;
+        Watch watch(library, changes ? *changes : none, ReadKnownPIDs(IniFile::Parse("[1234]\nNom=Bridge\n")),
+                    Diagnostics, OutStream, ErrStream, options);
+        const int deadline = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        const itimerspec tenSeconds{{}, {10, 0}};
+        ::timerfd_settime(deadline, 0, &tenSeconds, nullptr);
+        const ExitStatus status = watch.Run(changes ? deadline : -1);
+        ::close(deadline);
+        OutStream.flush();
+        ErrStream.flush();
+        return status;
+    }
+
+    QString Out, Err;
+    QTextStream OutStream{&Out}, ErrStream{&Err};
+    DiagnosticPrinter Diagnostics{ErrStream};
+    SimulatedBus Bus{Folder.Path("devices.ini"), Diagnostics.Sink()};
+};
+
+// Another device is plugged in while the first is written, in watch's first
+// scan, after the bus was read: the change comes before watch waits for any.
+TEST(WatchInProcess, ADevicePluggedInDuringItsOwnScanIsSet)
+{
+    InProcess watch{std::string(kBridge)};
+    EditAtWrite library(watch.Bus, watch.Folder, std::string(kBridge) + kAnalyser);
+    const auto changes = WatchDeviceChanges(watch.Bus);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(watch.Run(library, 2, false, changes.get()), kSucceeded) << watch.Err.toStdString();
+    EXPECT_TRUE(watch.Out.contains("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"))
+        << watch.Out.toStdString();
+    EXPECT_NE(watch.Folder.Read("devices.ini").find("SerialNumber=0xB2\nSpeedMode=0x80"), std::string::npos);
+}
 
 TEST(WatchInProcess, DeviceUnpluggedMidWriteIsReportedAndWatchGoesOn)
 {
     InProcess watch(std::string(kBridge) + kAnalyser);
-    UnplugAtWrite library(watch.Bus, watch.Folder, kAnalyser);
+    EditAtWrite library(watch.Bus, watch.Folder, kAnalyser);
     EXPECT_EQ(watch.Run(library, 2, false), kFailed);
     EXPECT_TRUE(watch.Out.contains("Bridge (Device #0/SN: 0000 0000 0000 00A1): write failed: ERROR 19: No such device\n"))
         << watch.Out.toStdString();
@@ -216,6 +287,60 @@ TEST(WatchInProcess, ADeviceThatAcknowledgesTheWriteButKeepsItsByteHasFailed)
     const QJsonObject summary = Json(lines[1].toStdString());
     EXPECT_EQ(summary["handled"].toInt(), 1);
     EXPECT_EQ(summary["failed"].toInt(), 1);
+}
+
+// A journal socket that nobody reads, where libsystemd sends its entries.
+bool DeafJournalSocket()
+{
+    std::error_code error;
+    std::filesystem::create_directories("/run/systemd/journal", error);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/run/systemd/journal/socket");
+    const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return !error && bound;
+}
+
+// watch looks for the devices again as it starts; what holds is said once.
+TEST(WatchInProcess, AMissingDeviceFileIsSaidOnce)
+{
+    InProcess watch(std::nullopt);
+    watch.Run(watch.Bus, 0, false);  // no device to wait for: one look, then the summary
+    EXPECT_EQ(watch.Err.count("Cannot read the simulated device file"), 1) << watch.Err.toStdString();
+}
+
+// Where the journal cannot be written, every event still reaches standard
+// output, also where standard output is the journal's own stream, and the
+// status is the devices' own.
+TEST(WatchInProcess, AJournalThatCannotBeWrittenLeavesTheEventsOnStandardOutput)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can take the journal away, in a mount namespace of its own";
+    const auto said = RunInChildProcess([] {
+        // The journal's socket is there, but nothing listens: a journal that
+        // is missing altogether takes every entry without a word.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", "/run", "tmpfs", 0, "size=1m") != 0 || !DeafJournalSocket())
+            return std::string("no deaf journal in a namespace of its own");
+        InProcess watch(std::string(kBridge) + kAnalyser);
+        WatchOptions options{0x80, 2, false, false};
+        options.Journal = true;
+        options.Lines = false;
+        const ExitStatus status = watch.Run(watch.Bus, options);
+        return std::to_string(status) + "\n" + watch.Out.toStdString() + watch.Err.toStdString();
+    });
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->rfind("0\n", 0), 0u) << *said;
+    EXPECT_NE(said->find("Bridge (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)\n"), std::string::npos)
+        << *said;
+    EXPECT_NE(said->find("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"), std::string::npos) << *said;
+    EXPECT_NE(said->find("watch: 2 device(s) handled, 0 failed\n"), std::string::npos) << *said;
+    const auto journal = said->find("skorvalin-cli: cannot write to the journal: ");
+    EXPECT_NE(journal, std::string::npos) << *said;
+    EXPECT_EQ(journal, said->rfind("skorvalin-cli: cannot write to the journal: ")) << *said;
 }
 
 }  // namespace

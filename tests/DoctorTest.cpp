@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                {"open"}, "cannot be used: ERROR 19"},
     DoctorCase{"simulated device refuses access", Bus::Simulated,
                [](Bench& s) { s.DeviceFile += "FailRead=13\n"; }, {"open"},
-               "ERROR 13: Permission denied this user may not write the simulated device file"},
+               "ERROR 13: Permission denied the simulated device file"},
     // What the programs see: the device is listed as an unknown product but reads and writes.
     DoctorCase{"product ID query fails", Bus::Simulated,
                [](Bench& s) { s.DeviceFile += "FailQueryDeviceInfo=5\n"; }, {"product"},

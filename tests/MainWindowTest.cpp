@@ -2,12 +2,16 @@
 #include "support/CaseName.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QSplitter>
 #include <QScreen>
 #include <QTest>
 
+#include <cmath>
 #include <map>
+#include <string_view>
 
 using namespace skorvalin;
 using namespace skorvalin::app;
@@ -20,15 +24,66 @@ constexpr char kThreeDevices[] =
     "[Device 2]\nProductID=0x8613\n"
     "[Device 7]\nProductID=0x0042\n";
 
+// The window is designed in pixels for a text height of 13, and the platform
+// scales every position and size by the ratio of the text heights. The
+// expected values come from the design and the font as measured here; how the
+// window rounds is its own affair, so each may be off by less than a pixel.
 class MainWindow : public WindowFixture {
 protected:
-    // The design's pixels at a text height of 13, in the window's own font:
-    // the scale is measured here, not taken from the window's code.
-    int Scaled(int pixels) const
+    double Design(int pixels) const { return pixels * QFontMetrics(Form->font()).height() / 13.0; }
+
+    void ExpectDesigned(int actual, int pixels, const char* what) const
     {
-        const int textHeight = QFontMetrics(Form->font()).height();
-        return (pixels * textHeight * 2 + 13) / (13 * 2);  // rounded to the nearest pixel
+        EXPECT_LT(std::abs(actual - Design(pixels)), 1.0)
+            << what << " is " << actual << ", designed " << pixels << " at 13, " << Design(pixels) << " here";
     }
+    void ExpectDesigned(const QRect& actual, const QRect& design, const char* what) const
+    {
+        ExpectDesigned(actual.x(), design.x(), what);
+        ExpectDesigned(actual.y(), design.y(), what);
+        ExpectDesigned(actual.width(), design.width(), what);
+        ExpectDesigned(actual.height(), design.height(), what);
+    }
+
+    // Resizes the window and waits until its layout has followed.
+    bool ResizeTo(const QSize& size) const
+    {
+        Form->resize(size);
+        const auto* splitter = Form->findChild<QSplitter*>("Splitter2");
+        return QTest::qWaitFor([&] { return Form->size() == size && splitter->geometry() == Form->rect(); }, 5000);
+    }
+
+    QWidget* Control(const char* name) const
+    {
+        auto* control = Form->findChild<QWidget*>(QLatin1String(name));
+        EXPECT_TRUE(control) << name;
+        return control;
+    }
+};
+
+// The application font with the text height of the design, 13 pixels, for as
+// long as it lives; none when no size of the platform's font gives it.
+class DesignedTextHeight {
+public:
+    DesignedTextHeight() : Before(QApplication::font())
+    {
+        QFont font = Before;
+        for (int pixels = 6; pixels <= 20 && !Found; ++pixels) {
+            font.setPixelSize(pixels);
+            Found = QFontMetrics(font).height() == 13;
+        }
+        if (Found)
+            QApplication::setFont(font);
+    }
+    ~DesignedTextHeight() { QApplication::setFont(Before); }
+
+    DesignedTextHeight(const DesignedTextHeight&) = delete;
+    DesignedTextHeight& operator=(const DesignedTextHeight&) = delete;
+
+    bool Found = false;
+
+private:
+    QFont Before;
 };
 
 TEST_F(MainWindow, ListsTheAttachedDevicesWithTheFirstSelected)
@@ -46,7 +101,6 @@ TEST_F(MainWindow, ControlsAreAsDesigned)
     Open("");
     EXPECT_EQ(Form->windowTitle(), "TAVIR SN strovin Utility");
     EXPECT_FALSE(Form->windowIcon().isNull());
-    EXPECT_EQ(Form->size(), QSize(Scaled(855), Scaled(152)));
     struct ButtonCase {
         const char* Name;
         const char* Caption;
@@ -60,9 +114,59 @@ TEST_F(MainWindow, ControlsAreAsDesigned)
         EXPECT_EQ(button->property("Tag"), c.Tag) << c.Name;
         EXPECT_TRUE(button->isVisible() && button->isEnabled()) << c.Name;
     }
-    EXPECT_EQ(Button("SetFULLButton")->geometry(), QRect(Scaled(326), Scaled(16), Scaled(407), Scaled(26)));
-    EXPECT_EQ(List("UnloadedList")->width(), Scaled(321));
-    EXPECT_EQ(List("LogList")->height(), Scaled(33));
+}
+
+// Where each control sits, in the design's pixels at a text height of 13:
+// inside the window for the window's client area and the log, inside the
+// inner panel for the rest.
+struct Placement {
+    const char* Name;
+    QRect Design;
+};
+constexpr Placement kPlacements[] = {
+    {"MainPanel", {0, 0, 855, 116}},
+    {"Panel5", {1, 1, 853, 114}},
+    {"UnloadedList", {0, 0, 321, 114}},
+    {"SetFULLButton", {326, 16, 407, 26}},
+    {"SetNormalButton", {326, 48, 407, 26}},
+    {"ReloadButton", {326, 80, 89, 26}},
+};
+
+TEST_F(MainWindow, AtTheDesignedTextHeightEveryControlHasItsDesignedPixels)
+{
+    const DesignedTextHeight font;
+    ASSERT_TRUE(font.Found) << "no size of " << QApplication::font().family().toStdString() << " is 13 pixels high";
+    Open("");
+    ASSERT_EQ(QFontMetrics(Form->font()).height(), 13);
+    EXPECT_EQ(Form->size(), QSize(855, 152));  // inside the 871 x 191 frame
+    for (const Placement& placement : kPlacements)
+        EXPECT_EQ(Control(placement.Name)->geometry(), placement.Design) << placement.Name;
+    EXPECT_EQ(List("LogList")->geometry(), QRect(0, 116 + 3, 855, 33));
+}
+
+// What is given in pixels is scaled; what fills its parent fills it, and the
+// panel's bevel stays one pixel wide.
+TEST_F(MainWindow, AtTheTestScreensTextHeightEveryControlIsScaledFromTheDesign)
+{
+    Open("");
+    ASSERT_NE(QFontMetrics(Form->font()).height(), 13) << "the test screen's font shows no scaling";
+    ExpectDesigned(Form->width(), 855, "the window's width");
+    ExpectDesigned(Form->height(), 152, "the window's height");
+    for (const char* button : {"SetFULLButton", "SetNormalButton", "ReloadButton"})
+        for (const Placement& placement : kPlacements)
+            if (std::string_view(placement.Name) == button)
+                ExpectDesigned(Button(button)->geometry(), placement.Design, button);
+    ExpectDesigned(List("UnloadedList")->width(), 321, "UnloadedList's width");
+    ExpectDesigned(List("LogList")->height(), 33, "LogList's height");
+    ExpectDesigned(Form->findChild<QSplitter*>("Splitter2")->handleWidth(), 3, "Splitter2's height");
+
+    QWidget* mainPanel = Control("MainPanel");
+    EXPECT_EQ(mainPanel->width(), Form->width());
+    EXPECT_EQ(mainPanel->height() + Form->findChild<QSplitter*>("Splitter2")->handleWidth() + List("LogList")->height(),
+              Form->height());
+    EXPECT_EQ(Control("Panel5")->geometry(), mainPanel->rect().adjusted(1, 1, -1, -1));
+    EXPECT_EQ(List("UnloadedList")->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(List("UnloadedList")->height(), Control("Panel5")->height());
 }
 
 TEST_F(MainWindow, NoCatalogueAndNoDeviceLeavesEverythingEmptyAndClicksDoNothing)
@@ -106,8 +210,7 @@ TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
         before[name] = Form->findChild<QWidget*>(name)->geometry();
     const int logHeight = List("LogList")->height();
 
-    Form->resize(Form->width() + GetParam().Width, Form->height() + GetParam().Height);
-    QTest::qWait(10);
+    ASSERT_TRUE(ResizeTo(Form->size() + QSize(GetParam().Width, GetParam().Height)));
 
     EXPECT_EQ(List("LogList")->height(), logHeight);
     const std::map<std::string, QMargins> grown{{"UnloadedList", GetParam().List},
@@ -133,17 +236,16 @@ TEST_F(MainWindow, WithALargeFontItOpensInsideTheScreen)
     QApplication::setFont(designed);
     ASSERT_GE(QFontMetrics(Form->font()).height(), 22);
     const QRect available = Form->screen()->availableGeometry();
-    EXPECT_GT(Scaled(855), available.width());  // the design would not fit
+    EXPECT_GT(Design(855), available.width());  // the design would not fit
     EXPECT_TRUE(available.contains(Form->frameGeometry()));
     EXPECT_EQ(Form->geometry().center().x(), available.center().x());
-    EXPECT_EQ(List("UnloadedList")->width(), Scaled(321));  // still scaled as designed
+    ExpectDesigned(List("UnloadedList")->width(), 321, "UnloadedList's width");  // still scaled as designed
 }
 
 TEST_F(MainWindow, SplitterLeavesBothSidesAtLeastThirtyPixels)
 {
     Open(kThreeDevices);
-    Form->resize(Form->width(), Scaled(300));
-    QTest::qWait(10);
+    ASSERT_TRUE(ResizeTo(QSize(Form->width(), int(Design(300)))));
     auto* splitter = Form->findChild<QSplitter*>("Splitter2");
     ASSERT_TRUE(splitter);
     QWidget* handle = splitter->handle(1);
@@ -154,9 +256,9 @@ TEST_F(MainWindow, SplitterLeavesBothSidesAtLeastThirtyPixels)
         QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(start.x(), toY));
     };
     drag(-1000);
-    EXPECT_EQ(Form->findChild<QWidget*>("MainPanel")->height(), Scaled(30));
+    ExpectDesigned(Control("MainPanel")->height(), 30, "MainPanel's height at its least");
     drag(1000);
-    EXPECT_EQ(List("LogList")->height(), Scaled(30));
+    ExpectDesigned(List("LogList")->height(), 30, "LogList's height at its least");
 }
 
 TEST_F(MainWindow, FocusStartsInTheLogAndTabFollowsTheDesignedOrder)
@@ -182,20 +284,22 @@ TEST_F(MainWindow, RedetectGivesTheSameLinesAgain)
     EXPECT_EQ(Form->Devices().size(), 3u);
 }
 
+// Nothing follows the device file here: only Redetect can show the new device.
 TEST_F(MainWindow, AltRRedetectsAndFindsANewDevice)
 {
-    Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\n");
+    Bus = std::make_unique<SimulatedBus>(Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=1\n"),
+                                         Diagnostics.Sink());
+    OpenOn(*Bus);
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    List("UnloadedList")->setCurrentRow(-1);
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=1\n[Device 4]\nProductID=0x2001\nSerialNumber=2\n");
-    Library->Calls.clear();
     QTest::keySequence(Form.get(), QKeySequence(Qt::ALT | Qt::Key_R));
     // A button's accelerator clicks it the way a mouse does, after its short press animation.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Library->Calls.empty(); }));
-    EXPECT_EQ(Library->CallsTo("ClearDevices").size(), 1u);
-    EXPECT_EQ(Library->CallsTo("QueryDeviceInfo").size(), 32u + 2u);
-    EXPECT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0001)",
-                                                  "Analyser (Device #4/SN: 0000 0000 0000 0002)"}));
+    const QStringList both{"Bridge (Device #0/SN: 0000 0000 0000 0001)", "Analyser (Device #4/SN: 0000 0000 0000 0002)"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines("UnloadedList") == both; }, 5000)) << Lines("UnloadedList").join('\n').toStdString();
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
 }
 
 TEST(EscapedException, ShowsAnErrorBoxAndTheProgramCarriesOn)

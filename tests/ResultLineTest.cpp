@@ -3,10 +3,13 @@
 #include "SystemErrorText.h"
 
 #include "support/CaseName.h"
+#include "support/ChildProcess.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -52,20 +55,51 @@ TEST(ActivityRecord, KeepsTheFirstFailureForTheWholeRun)
     EXPECT_EQ(record.FirstError, StatusCode(EIO));
 }
 
-TEST(AccessAdvice, SaysHowToGetAccessToTheUsbOrToTheSimulatedFile)
+TEST(AccessAdvice, SaysHowToGetAccessToTheUsb)
 {
     EXPECT_EQ(AccessAdvice({}), "this user may not use the device; run 'sudo skorvalin-cli setup-access', then "
                                 "unplug the device and plug it in again");
-    test::TestFolder folder;
-    const auto file = folder.Write("devices.ini", "");
-    std::filesystem::permissions(file, std::filesystem::perms(0444));
-    const QString advice = AccessAdvice({{DiagnosticCause::Simulated, file, "simulated"}});
-    EXPECT_TRUE(advice.startsWith("this user may not write the simulated device file \"" + QString::fromStdString(file.string())
-                                  + "\" (owner "))
-        << advice.toStdString();
-    EXPECT_TRUE(advice.contains(", mode 0444)")) << advice.toStdString();
-    EXPECT_FALSE(advice.contains("setup-access")) << advice.toStdString();
 }
+
+struct SimulatedAdviceCase {
+    const char* What;
+    mode_t FileMode;
+    mode_t FolderMode;
+    std::string Advice;  // its start; then the file, then what follows
+    std::string Then;
+};
+
+class SimulatedAccessAdvice : public ::testing::TestWithParam<SimulatedAdviceCase> {};
+
+// The advice names what refuses the access as the file stands, for the user
+// who was refused: "nobody" when the test runs as root, who may write anything.
+TEST_P(SimulatedAccessAdvice, NamesTheRealCause)
+{
+    test::TestFolder folder;
+    std::filesystem::create_directory(folder.Path("inner"));
+    const auto file = folder.Write("inner/devices.ini", "");
+    ASSERT_EQ(::chmod(file.c_str(), GetParam().FileMode), 0);
+    ASSERT_EQ(::chmod(folder.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.Path("inner").c_str(), GetParam().FolderMode), 0);
+    const auto advice = test::RunInChildProcess([&] {
+        return AccessAdvice({{DiagnosticCause::Simulated, file, "simulated"}}).toStdString();
+    }, test::ChildUser::Unprivileged);
+    ::chmod(folder.Path("inner").c_str(), 0755);
+    ASSERT_TRUE(advice);
+    EXPECT_EQ(advice->rfind(GetParam().Advice + " \"" + file.string() + "\"", 0), 0u) << *advice;
+    EXPECT_NE(advice->find(GetParam().Then), std::string::npos) << *advice;
+    EXPECT_EQ(advice->find("setup-access"), std::string::npos) << *advice;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SimulatedAccessAdvice, ::testing::Values(
+    SimulatedAdviceCase{"a file the user may write", 0666, 0755, "the simulated device file",
+                        ", mode 0666) lets this user read and write it, so the refusal is the device's own: a fault switch"},
+    SimulatedAdviceCase{"a file the user may only read", 0444, 0755, "this user may not write the simulated device file",
+                        ", mode 0444); let this user read and write it (chmod, chown)"},
+    SimulatedAdviceCase{"a file the user may only write", 0222, 0755, "this user may not read the simulated device file",
+                        ", mode 0222); let this user read and write it (chmod, chown)"},
+    SimulatedAdviceCase{"a folder closed to the user", 0666, 0600, "this user may not reach the simulated device file",
+                        "inner\" is closed to this user"}), test::CaseName());
 
 TEST(AccessAdvice, IsGivenForARefusalOnly)
 {

@@ -57,7 +57,7 @@ public:  // the table of refusals changes the set-up from outside
         return std::filesystem::exists(Folder.Path("udevadm.log")) ? Folder.Read("udevadm.log") : std::string();
     }
 
-    TestFolder Folder;
+    TestFolder Folder{ProgramsFolder()};  // udevadm runs from it
     AccessSetup Setup;
     QString Out;
     QString Err;
@@ -151,7 +151,7 @@ TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
 // caller's PATH puts first.
 TEST(SystemUdevadm, IsTakenFromTheSystemsFoldersAlone)
 {
-    TestFolder folder;
+    const TestFolder folder(ProgramsFolder());
     for (const char* place : {"system/udevadm", "caller/udevadm"}) {
         std::filesystem::create_directories(folder.Path(place).parent_path());
         std::filesystem::permissions(folder.Write(place, "#!/bin/sh\n"), std::filesystem::perms(0755));

@@ -3,19 +3,24 @@
 #include "SpeedModeProtocol.h"
 #include "support/CaseName.h"
 #include "support/ChildProcess.h"
+#include "support/ClosedFolder.h"
 #include "support/DiagnosticLog.h"
 #include "support/TestFiles.h"
+#include "Text.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -324,11 +329,44 @@ INSTANTIATE_TEST_SUITE_P(Files, IgnoredParts, ::testing::Values(
     // A mistyped fault switch would leave the device working without a word.
     IgnoredCase{"mistyped keys", "[Device 0]\nProductID=1\nFailWrte=13\nSpedMode=0x80\n", 1,
                 {"FailWrte=13 in [Device 0], which is no key of a device",
-                 "SpedMode=0x80 in [Device 0], which is no key of a device"}}), skorvalin::test::CaseName());
+                 "SpedMode=0x80 in [Device 0], which is no key of a device"}},
+    // Keys are a device's in any case: used, and not named.
+    IgnoredCase{"keys in any case", "[Device 0]\nproductid=1\nSERIALNUMBER=2\nspeedmode=0x80\nfailwrite=0\n", 1, {}},
+    IgnoredCase{"sections that name no device", "[Devce 1]\nProductID=1\n[Device 0]\nProductID=1\n[Device x]\n[Notes]\n", 1,
+                {"[Devce 1], which names no device (Device 0 to Device 31)",
+                 "[Device x], which names no device (Device 0 to Device 31)",
+                 "[Notes], which names no device (Device 0 to Device 31)"}}), skorvalin::test::CaseName());
+
+// What the file says is repeated within bounds, however much it says: a
+// value of megabytes, a name as long, and more ignored parts than anyone reads.
+TEST(SimulatedBus, RepeatsWhatItsFileSaysWithinBounds)
+{
+    test::TestFolder folder;
+    test::DiagnosticLog said;
+    const std::string huge(4 * kMebibyte, 'n');
+    std::string file = "[Device 0]\nProductID=1\nNote=" + huge + "\n" + huge + "=1\n[" + huge + "]\n";
+    for (int i = 0; i < 1000; ++i)
+        file += "[Device 0]\n";
+    SimulatedBus bus(folder.Write("bus.ini", file), said.Sink());
+    EXPECT_EQ(bus.GetDevices(), 1u);
+    std::vector<std::string> ignored;
+    for (const Diagnostic& diagnostic : said.Said)
+        if (diagnostic.Cause == DiagnosticCause::DeviceFileIgnored)
+            ignored.push_back(diagnostic.Text);
+    ASSERT_EQ(ignored.size(), kEchoItems + 1) << said.Text().substr(0, 2000);
+    const std::string named = "\"" + folder.Path("bus.ini").string() + "\": ignored ";
+    const std::string cut = std::string(41, 'n') + "\u2026" + std::string(38, 'n');
+    EXPECT_EQ(ignored[0], named + "Note=" + cut + " in [Device 0], which is no key of a device.");
+    EXPECT_EQ(ignored[1], named + cut + "=1 in [Device 0], which is no key of a device.");
+    EXPECT_EQ(ignored[2], named + "[" + cut + "], which names no device (Device 0 to Device 31).");
+    EXPECT_EQ(ignored[3], named + "[Device 0], a second section for device 0.");
+    EXPECT_EQ(ignored.back(), "\"" + folder.Path("bus.ini").string() + "\": and 998 more ignored.");
+}
 
 // Writers of different devices of one file at the same moment, as programs
 // started together: each change must survive, and each writer must read back its own byte.
-enum class Writers { Processes, Threads };
+// In place: the writers may write the file but not put another in its place.
+enum class Writers { Processes, Threads, ProcessesInPlace };
 
 class ConcurrentWriters : public ::testing::TestWithParam<Writers> {};
 
@@ -342,6 +380,11 @@ TEST_P(ConcurrentWriters, LoseNoChange)
         for (int device = 0; device < kWriters; ++device)
             file += "[Device " + std::to_string(device) + "]\nProductID=1\nSpeedMode=0\n";
         const auto path = folder.Write("bus.ini", file);
+        std::optional<test::ClosedFolder> closed;
+        if (GetParam() == Writers::ProcessesInPlace) {
+            closed.emplace(folder.Path(""));
+            ASSERT_TRUE(test::ClosedFolder::OpenToWriters(path));
+        }
         auto valueOf = [round](int device) { return std::uint8_t(1 + round * kWriters + device); };
         auto write = [&](int device) {
             SimulatedBus bus(path);
@@ -351,28 +394,42 @@ TEST_P(ConcurrentWriters, LoseNoChange)
             return status == 0 && readStatus == 0 && readBack == valueOf(device);
         };
         std::vector<bool> succeeded(kWriters);
-        if (GetParam() == Writers::Processes) {
+        if (GetParam() != Writers::Threads) {
             int start[2];
             ASSERT_EQ(::pipe(start), 0);
             std::vector<pid_t> children;
+            int forkError = 0;
             for (int device = 0; device < kWriters; ++device) {
                 const pid_t child = ::fork();
-                ASSERT_GE(child, 0);
+                if (child < 0) {
+                    forkError = errno;
+                    break;
+                }
                 if (child == 0) {
                     ::close(start[1]);
                     char go = 0;
                     (void)!::read(start[0], &go, 1);  // end of file: every writer starts at once
+                    const test::UserIds writer = test::UnprivilegedUser();
+                    if (GetParam() == Writers::ProcessesInPlace && ::geteuid() == 0
+                        && (::setgroups(0, nullptr) != 0 || ::setgid(writer.Gid) != 0 || ::setuid(writer.Uid) != 0))
+                        ::_exit(2);
                     ::_exit(write(device) ? 0 : 1);
                 }
                 children.push_back(child);
             }
+            // The writers start, all of them, also those of a round that
+            // could not start every writer; each is waited for.
             ::close(start[0]);
             ::close(start[1]);
-            for (int device = 0; device < kWriters; ++device) {
+            for (std::size_t device = 0; device < children.size(); ++device) {
                 int status = 0;
-                ASSERT_EQ(::waitpid(children[device], &status, 0), children[device]);
-                succeeded[device] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                pid_t ended = 0;
+                do
+                    ended = ::waitpid(children[device], &status, 0);
+                while (ended < 0 && errno == EINTR);
+                succeeded[device] = ended == children[device] && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             }
+            ASSERT_EQ(children.size(), std::size_t(kWriters)) << "cannot start a writer: " << std::strerror(forkError);
         } else {
             std::latch start(kWriters);
             std::vector<std::thread> threads;
@@ -397,8 +454,13 @@ TEST_P(ConcurrentWriters, LoseNoChange)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ConcurrentWriters, ::testing::Values(Writers::Processes, Writers::Threads),
-                         [](const auto& info) { return info.param == Writers::Processes ? "Processes" : "Threads"; });
+INSTANTIATE_TEST_SUITE_P(Kinds, ConcurrentWriters,
+                         ::testing::Values(Writers::Processes, Writers::Threads, Writers::ProcessesInPlace),
+                         [](const auto& info) {
+                             return info.param == Writers::Processes ? "Processes"
+                                    : info.param == Writers::Threads ? "Threads"
+                                                                     : "ProcessesInPlace";
+                         });
 
 TEST(DeviceLibraryChoice, SimulatesTheFileNamedByTheEnvironment)
 {

@@ -185,15 +185,22 @@ struct FailureCase {
 
 class Failures : public UsbBusTest, public ::testing::WithParamInterface<FailureCase> {};
 
+// The fault meets one request only: a request tried again would succeed, and
+// a write tried again would change the byte. An unplugged device's place on
+// the bus is taken by another at once: a request that went to whatever now
+// answers there would reach it.
 TEST_P(Failures, GiveTheSystemsErrorCode)
 {
-    EmulatedDevice& device = Testbed.Plug(MakersDevice(0x1234, 0x42));
+    EmulatedDevice& plugged = Testbed.Plug(MakersDevice(0x1234, 0x42));
     UsbBus& bus = Open();
     ASSERT_EQ(bus.GetDevices(), 1u);
-    if (GetParam().Fault == DeviceFault::Unplugged)
-        Testbed.Unplug(device);
-    else
-        device.SetFault(GetParam().Fault);
+    EmulatedDevice* device = &plugged;
+    if (GetParam().Fault == DeviceFault::Unplugged) {
+        Testbed.Unplug(plugged);
+        device = &Testbed.Plug(MakersDevice(0x1234, 0x42));
+    } else {
+        plugged.SetFault(GetParam().Fault, FaultSpan::OneRequest);
+    }
 
     std::uint8_t byte = 0x80;
     std::uint32_t size = 1;
@@ -204,8 +211,8 @@ TEST_P(Failures, GiveTheSystemsErrorCode)
     if (!GetParam().Write) {
         EXPECT_EQ(size, 0u);  // nothing was read
     }
-    EXPECT_EQ(SpeedModeRequests(device).size(), GetParam().Requests);
-    EXPECT_EQ(device.SpeedMode(), 0x42);
+    EXPECT_EQ(SpeedModeRequests(*device).size(), GetParam().Requests);
+    EXPECT_EQ(device->SpeedMode(), 0x42);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Failures, ::testing::Values(
@@ -226,19 +233,20 @@ struct TimeoutCase {
 
 class Timeouts : public UsbBusTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
-// Discovery runs on the window's thread: a silent device may hold it up for
-// the configured time, not for libusb's own default or longer.
+// A silent device holds a request up for the configured time: one a little
+// longer than the default shows that the setting reached libusb, since a
+// request can end late, on a busy machine, but never early. That it ends soon
+// after is a speed goal, measured by bench/SilentDevice.cpp.
 TEST_P(Timeouts, TakeTheConfiguredTime)
 {
+    constexpr std::chrono::milliseconds kConfigured(1100);  // the default is 1000
     EmulatedDevice& device = Testbed.Plug(MakersDevice());
-    UsbBus& bus = Open("[USB]\nVendorIDs=abcd\nTimeoutMs=30\n");
+    UsbBus& bus = Open("[USB]\nVendorIDs=abcd\nTimeoutMs=" + std::to_string(kConfigured.count()) + "\n");
     ASSERT_EQ(bus.GetDevices(), 1u);
     device.SetFault(GetParam().Fault);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(GetParam().Request(bus), StatusCode(ETIMEDOUT));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(30));
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));  // the default, which the settings replaced
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kConfigured);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Timeouts, ::testing::Values(

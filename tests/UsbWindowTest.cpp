@@ -8,7 +8,12 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 using namespace skorvalin;
 using namespace skorvalin::app;
@@ -41,17 +46,34 @@ protected:
         return shown && !Form->IsRedetectionPending();
     }
 
+    std::size_t LibusbDevices() const
+    {
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(Usb->LibusbContext(), &list);
+        libusb_free_device_list(list, 1);
+        return std::size_t(std::max<ssize_t>(count, 0));
+    }
+
     // libusb has taken in this many devices' arrivals, and has told whom it tells.
     bool WaitUntilLibusbKnows(std::size_t devices)
     {
-        const bool known = QTest::qWaitFor([&] {
-            libusb_device** list = nullptr;
-            const ssize_t count = libusb_get_device_list(Usb->LibusbContext(), &list);
-            libusb_free_device_list(list, 1);
-            return count == ssize_t(devices);
-        }, 5000);
+        const bool known = QTest::qWaitFor([&] { return LibusbDevices() == devices; }, 5000);
         RunUntilIdle();
         return known;
+    }
+
+    // libusb has taken in the arrivals and departures that leave this many
+    // devices, while the window's event loop stands still: the window hears
+    // of them only when it next looks, whenever the arrivals came.
+    bool WaitUntilLibusbKnowsUnseen(std::size_t devices) const
+    {
+        const QDeadlineTimer deadline(5000);
+        while (LibusbDevices() != devices) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     std::size_t Redetections() const { return Library->CallsTo("ClearDevices").size(); }
@@ -153,17 +175,24 @@ TEST_F(UsbWindow, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
     EXPECT_EQ(Redetections(), 2u);
 }
 
-// A hub with four devices: one redetection, not four.
+// A hub with four devices: one redetection, not four. The window has taken
+// in the first arrival when the other three come, before it has rebuilt the
+// list, however long they take to come.
 TEST_F(UsbWindow, FourDevicesPluggedInAtOnceAreOneRedetection)
 {
     OpenOnUsb();
     Library->Calls.clear();
-    for (const int serial : {1, 2, 3, 4})
+    Testbed.Plug(Bridge(1));
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(1));
+    ASSERT_TRUE(Form->IsRedetectionPending());  // takes the arrival in
+    for (const int serial : {2, 3, 4})
         Testbed.Plug(Bridge(serial));
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return List("UnloadedList")->count() == 4; }, 5000));
     ASSERT_TRUE(WaitUntilLibusbKnows(4));
     EXPECT_FALSE(Form->IsRedetectionPending());
     EXPECT_EQ(Redetections(), 1u);
+    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": 4 devices were plugged in"));
 }
 
 TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
@@ -177,24 +206,32 @@ TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
     EXPECT_EQ(Redetections(), 0u);
 }
 
+// Three devices, so that the selected one's line moves while other lines
+// stay: a window that kept the line, or went back to line 0, fails.
 TEST_F(UsbWindow, TheSelectedDeviceStaysSelectedAndIsReadOnceWhenAnotherArrivesOrLeaves)
 {
-    EmulatedDevice& first = Testbed.Plug(Bridge(1));
+    Testbed.Plug(Bridge(1));
     Testbed.Plug(Bridge(2, 0x80));
+    EmulatedDevice& third = Testbed.Plug(Bridge(3));
     OpenOnUsb();
+    ASSERT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
+                                                  "Bridge (Device #1/SN: 0000 0000 0000 0002)",
+                                                  "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
     List("UnloadedList")->setCurrentRow(1);
     RunUntilIdle();
     Library->Calls.clear();
-    Testbed.Unplug(first);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
+    Testbed.Unplug(third);
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
     EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
+    EXPECT_FALSE(FullShown());  // it holds 0x80
 
     // The device that came last is listed first: the selected one moves down a line.
-    Testbed.Plug(Bridge(3));
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0003)", "Bridge (Device #1/SN: 0000 0000 0000 0002)"}));
+    Testbed.Plug(Bridge(4));
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0004)", "Bridge (Device #1/SN: 0000 0000 0000 0002)",
+                              "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
     EXPECT_EQ(List("UnloadedList")->currentRow(), 1);
-    EXPECT_FALSE(FullShown());  // it holds 0x80
+    EXPECT_FALSE(FullShown());
 }
 
 // The bus numbers the devices that stay anew: the note counts devices, not lines.
@@ -219,35 +256,48 @@ TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAnd
     EXPECT_EQ(List("UnloadedList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
 }
 
+// The selected device leaves from the middle line: line 0 is selected and
+// read, not the line that took its place.
 TEST_F(UsbWindow, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
 {
     Testbed.Plug(Bridge(1, 0x80));
-    EmulatedDevice& second = Testbed.Plug(Bridge(2));
+    EmulatedDevice& second = Testbed.Plug(Bridge(2, 0x80));
+    Testbed.Plug(Bridge(3, 0x00));
     OpenOnUsb();
     List("UnloadedList")->setCurrentRow(1);
     RunUntilIdle();
+    ASSERT_EQ(List("UnloadedList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0002)");
     Library->Calls.clear();
     Testbed.Unplug(second);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0001)"}));
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0003)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
     EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
-    EXPECT_FALSE(FullShown());
+    EXPECT_TRUE(FullShown());  // line 0's device holds 0x00
 }
 
 // The selected device is unplugged and another plugged in: a click before
-// the list is rebuilt reaches neither of them.
+// the list is rebuilt reaches neither of them. The window has not looked for
+// changes yet when the click comes, but libusb has taken both in, so the
+// click always meets them; once the list is rebuilt, the same click reaches
+// the new device.
 TEST_F(UsbWindow, AClickBeforeTheListIsRebuiltReachesNoOtherDevice)
 {
     EmulatedDevice& first = Testbed.Plug(Bridge(1));
     OpenOnUsb();
     RunUntilIdle();
     Testbed.Unplug(first);
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(0));
     EmulatedDevice& replacement = Testbed.Plug(Bridge(2));
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(1));
     QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_TRUE(Lines("LogList").isEmpty()) << Lines("LogList").join('\n').toStdString();
+    EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(replacement.SpeedMode(), 0x00);
-    EXPECT_EQ(first.SpeedMode(), 0x00);
+
     ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
     EXPECT_EQ(replacement.SpeedMode(), 0x00);
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_EQ(replacement.SpeedMode(), 0x80);
 }
 
 TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)

@@ -39,6 +39,8 @@ protected:
     }
 
     std::size_t Redetections() const { return Library->CallsTo("ClearDevices").size(); }
+    // What the list tells a screen reader of itself, its last rebuild last.
+    QString Rebuilt() const { return Accessible(List("UnloadedList"))->text(QAccessible::Description); }
     std::string Devices() const { return Folder.Read("devices.ini"); }
 };
 
@@ -49,12 +51,13 @@ TEST_F(WindowFollows, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
     Edit(std::string(kBridge) + kAnalyser);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
     EXPECT_EQ(Redetections(), 1u);
-    // The same library calls as Redetect: forget, ask every index, then list.
-    EXPECT_EQ(Library->CallsTo("QueryDeviceInfo(").size(), 32u + 2u);
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_TRUE(Rebuilt().endsWith(": a device was plugged in")) << Rebuilt().toStdString();
 
     Edit(kAnalyser);
     ASSERT_TRUE(WaitForLines({"Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
     EXPECT_EQ(Redetections(), 2u);
+    EXPECT_TRUE(Rebuilt().endsWith(": a device was unplugged")) << Rebuilt().toStdString();
 }
 
 TEST_F(WindowFollows, EditsInAQuickRowAreOneRedetection)
@@ -101,6 +104,30 @@ TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhereverItsLineGoesAndIsRead
     // The buttons describe it: it holds 0x80.
     EXPECT_FALSE(Button("SetFULLButton")->isVisible());
     EXPECT_TRUE(Button("SetNormalButton")->isVisible());
+}
+
+// The selected device now sits at another device index, and another device
+// has taken its old index and its old line: neither the index nor the line
+// finds it, only what the device is. A click then reaches it where it now is,
+// and no other device, each of which holds the byte it would have changed.
+TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhenItMovesToAnotherIndex)
+{
+    const std::string bridge = "[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x80\n";
+    Open(bridge + kAnalyser);
+    List("UnloadedList")->setCurrentRow(1);
+    RunUntilIdle();
+    Edit(bridge + "[Device 5]\nProductID=0x1234\nSerialNumber=0xC5\nSpeedMode=0x80\n"
+         + "[Device 6]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x80\n");
+    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Bridge (Device #5/SN: 0000 0000 0000 00C5)",
+                              "Analyser (Device #6/SN: 0000 0000 0000 00A5)"}));
+    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+
+    ASSERT_TRUE(Button("SetNormalButton")->isVisible());
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!"}));
+    for (const char* device : {"SerialNumber=0xA5\nSpeedMode=0x00\n", "SerialNumber=0xB2\nSpeedMode=0x80\n",
+                               "SerialNumber=0xC5\nSpeedMode=0x80\n"})
+        EXPECT_NE(Devices().find(device), std::string::npos) << Devices();
 }
 
 // Without a serial number a device is known by its product and where it is.

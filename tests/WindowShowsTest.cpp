@@ -2,6 +2,7 @@
 #include "LogLine.h"
 #include "usb/UsbBus.h"
 #include "support/CaseName.h"
+#include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
@@ -124,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, LogLineToolTipText, ::testing::Values(
                 "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
     ToolTipCase{"operation not permitted", "Blank Device (Device #2)", EPERM,
                 "About: Blank Device (Device #2)\nAt: 09:05:07<advice>"},
-    ToolTipCase{"no device line", "", 0, "At: 09:05:07"}), skorvalin::test::CaseName());
+    ToolTipCase{"no device line", "", 0, "At: 09:05:07"},
+    // A catalogue's name may be of any length; the tooltip keeps the device's number and serial number.
+    ToolTipCase{"long device line",
+                "Bridge Bridge Bridge Bridge Bridge Bridge Bridge Bridge Bridge Bridge (Device #0/SN: 0000 0000 0000 0001)", 0,
+                "About: Bridge Bridge Bridge Bridge Bridge Bridge\u2026ge (Device #0/SN: 0000 0000 0000 0001)\nAt: 09:05:07"}),
+    skorvalin::test::CaseName());
 
 TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyFont)
 {
@@ -227,6 +233,28 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
     EXPECT_FALSE(Description(List("UnloadedList")).contains("lists no device"));
     EXPECT_EQ(LineDescription("UnloadedList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
                                                   "Speed mode: not read yet");
+}
+
+// A file may say megabytes, and the list, its lines and the log are asked for
+// their tooltips as the pointer passes: each stays short enough to show at
+// once. The lines themselves stay whole.
+TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
+{
+    const std::string name(20000, 'B');
+    std::string devices = test::DeviceFileWithLongNote(4 * 1024 * 1024, 0) + "Fail" + std::string(100000, 'W') + "=13\n";
+    for (int i = 0; i < 100; ++i)
+        devices += "[Devce " + std::to_string(i) + "]\n";
+    Open(devices, "[1234]\nNom=" + name + "\n");
+    ASSERT_EQ(Lines("UnloadedList").size(), 1);
+    EXPECT_EQ(Lines("UnloadedList")[0].size(), qsizetype(name.size()) + 36);
+    for (const QString& said : {List("UnloadedList")->toolTip(), Description(List("UnloadedList")),
+                                List("UnloadedList")->item(0)->toolTip(), LineDescription("UnloadedList", 0)})
+        EXPECT_LT(said.size(), 2048) << said.left(4096).toStdString();
+    EXPECT_TRUE(Description(List("UnloadedList")).contains("and 97 more ignored"))
+        << Description(List("UnloadedList")).left(4096).toStdString();
+    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    ASSERT_GT(List("LogList")->count(), 0);
+    EXPECT_LT(LineDescription("LogList", 0).size(), 300) << LineDescription("LogList", 0).left(4096).toStdString();
 }
 
 TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)

@@ -188,22 +188,33 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 IniText IniText::Decode(std::string bytes)
 {
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    IniText text = DecodeInPlace(*owned);
+    // The text points into the bytes, unless it was converted or is none.
+    if (!text.Owner && !text.Chars.empty())
+        text.Owner = std::move(owned);
+    return text;
+}
+
+IniText IniText::DecodeInPlace(std::string_view bytes)
+{
     IniText text;
-    std::size_t markSize = 0;
     if (bytes.starts_with("\xFF\xFE")) {
         text.StoredEncoding = IniEncoding::Utf16Le;
-        bytes = Utf16LeToUtf8(std::string_view(bytes).substr(2));
-    } else if (bytes.starts_with("\xFE\xFF")) {
+        text.Owner = std::make_shared<const std::string>(Utf16LeToUtf8(bytes.substr(2)));
+        text.Chars = *text.Owner;
+        return text;
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
         // The profile service finds no sections in UTF-16BE files; neither do we.
         text.StoredEncoding = IniEncoding::Utf16Be;
         return text;
-    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
-        text.StoredEncoding = IniEncoding::Utf8WithMark;
-        markSize = 3;
     }
-    auto owned = std::make_shared<const std::string>(std::move(bytes));
-    text.Chars = std::string_view(*owned).substr(markSize);
-    text.Owner = std::move(owned);
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        text.StoredEncoding = IniEncoding::Utf8WithMark;
+        bytes.remove_prefix(3);
+    }
+    text.Chars = bytes;
     return text;
 }
 
@@ -244,6 +255,8 @@ std::optional<IniKey> IniText::FindKey(const IniSection& section, std::string_vi
 }
 
 IniFile IniFile::Parse(std::string bytes) { return IniFile(Decode(std::move(bytes))); }
+
+IniFile IniFile::ParseInPlace(std::string_view bytes) { return IniFile(DecodeInPlace(bytes)); }
 
 IniFile::IniFile(IniText text) : IniText(std::move(text))
 {

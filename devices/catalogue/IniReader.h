@@ -35,6 +35,9 @@ struct IniKey {
 class IniText {
 public:
     static IniText Decode(std::string bytes);
+    // The same for bytes that the caller keeps, unchanged, for as long as the
+    // text is used: a large file is read where it is, not copied.
+    static IniText DecodeInPlace(std::string_view bytes);
 
     IniEncoding Encoding() const { return StoredEncoding; }
 
@@ -65,6 +68,8 @@ private:
 class IniFile : public IniText {
 public:
     static IniFile Parse(std::string bytes);
+    // As DecodeInPlace reads them.
+    static IniFile ParseInPlace(std::string_view bytes);
 
     // Every listed section in file order, duplicates included.
     const std::vector<IniSection>& Sections() const { return AllSections; }

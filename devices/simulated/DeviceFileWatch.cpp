@@ -23,24 +23,19 @@ constexpr std::uint32_t kFileChanges = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_F
 using Identity = std::pair<std::uint32_t, std::optional<std::uint64_t>>;
 using Identities = std::array<std::optional<Identity>, kMaxDevices>;
 
-// What the file describes now; an unreadable file describes no device, as the bus then finds none.
-Identities ReadIdentities(const std::filesystem::path& file)
+Identities IdentitiesOf(const std::array<std::optional<SimulatedDevice>, kMaxDevices>& devices)
 {
     Identities identities;
-    std::string bytes;
-    if (ReadSystemFile(file, kMaxDeviceFileSize, bytes) != 0)
-        return identities;
-    const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
     for (std::size_t index = 0; index < identities.size(); ++index)
-        if (const auto& device = contents.Devices[index])
+        if (const auto& device = devices[index])
             identities[index] = Identity{device->ProductId, device->SerialNumber};
     return identities;
 }
 
 class DeviceFileWatch final : public DeviceWatch {
 public:
-    DeviceFileWatch(int descriptor, std::filesystem::path file)
-        : Descriptor(descriptor), File(std::move(file)), FileName(File.filename().string()), Last(ReadIdentities(File))
+    DeviceFileWatch(int descriptor, std::filesystem::path file, Identities listed)
+        : Descriptor(descriptor), File(std::move(file)), FileName(File.filename().string()), Last(std::move(listed))
     {
     }
     ~DeviceFileWatch() override { ::close(Descriptor); }
@@ -56,7 +51,10 @@ public:
     {
         if (!FileTouched())
             return false;
-        const Identities now = ReadIdentities(File);
+        // An unreadable file describes no device, as the bus then finds none.
+        Identities now;
+        if (ReadEditedFile(File, kMaxDeviceFileSize, FileBytes) == 0)
+            now = IdentitiesOf(ReadDeviceFile(FileBytes).Devices);
         const bool changed = now != Last;
         Last = now;
         return changed;
@@ -85,11 +83,14 @@ private:
     std::filesystem::path File;
     std::string FileName;
     Identities Last;
+    std::string FileBytes;  // one room for every read, as the bus keeps one
 };
 
 }  // namespace
 
-std::unique_ptr<DeviceWatch> WatchDeviceFile(const std::filesystem::path& deviceFile, StatusCode& status)
+std::unique_ptr<DeviceWatch> WatchDeviceFile(const std::filesystem::path& deviceFile,
+                                             const std::array<std::optional<SimulatedDevice>, kMaxDevices>& listed,
+                                             StatusCode& status)
 {
     const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (descriptor < 0) {
@@ -105,7 +106,7 @@ std::unique_ptr<DeviceWatch> WatchDeviceFile(const std::filesystem::path& device
         return nullptr;
     }
     status = 0;
-    return std::make_unique<DeviceFileWatch>(descriptor, deviceFile);
+    return std::make_unique<DeviceFileWatch>(descriptor, deviceFile, IdentitiesOf(listed));
 }
 
 }  // namespace skorvalin

@@ -35,17 +35,19 @@ void SimulatedBus::Report(DiagnosticCause cause, std::string text) const
 void SimulatedBus::Load()
 {
     Slots = {};
-    std::string bytes;
-    if (const int error = ReadSystemFile(DeviceFile, kMaxDeviceFileSize, bytes)) {
+    if (const int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, FileBytes)) {
         Report(DiagnosticCause::DeviceFileUnreadable,
                "Cannot read the simulated device file \"" + DeviceFile.string()
                    + "\": " + FileErrorText(error, kMaxDeviceFileSize) + "; no devices are attached.");
         return;
     }
-    const DeviceFileContents contents = ReadDeviceFile(std::move(bytes));
+    const DeviceFileContents contents = ReadDeviceFile(FileBytes);
     Slots = contents.Devices;
     for (const std::string& ignored : contents.Ignored)
         Report(DiagnosticCause::DeviceFileIgnored, Concat("\"", DeviceFile.string(), "\": ignored ", ignored, "."));
+    if (contents.MoreIgnored)
+        Report(DiagnosticCause::DeviceFileIgnored,
+               Concat("\"", DeviceFile.string(), "\": ", MoreItems(contents.MoreIgnored), " ignored."));
 }
 
 const SimulatedDevice* SimulatedBus::Find(int deviceIndex) const
@@ -57,10 +59,9 @@ const SimulatedDevice* SimulatedBus::Find(int deviceIndex) const
 
 StatusCode SimulatedBus::CurrentDevice(int deviceIndex, SimulatedDevice& device) const
 {
-    std::string bytes;
-    if (const int error = ReadSystemFile(DeviceFile, kMaxDeviceFileSize, bytes))
+    if (const int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, FileBytes))
         return StatusCode(error);
-    auto current = DeviceInFile(std::move(bytes), deviceIndex);
+    auto current = DeviceInFile(FileBytes, deviceIndex);
     // Taken out of the file, as a device is unplugged; or another device put
     // in its place, which real hardware cannot do without an unplug first.
     if (!current || !current->SameDeviceAs(*Slots[std::size_t(deviceIndex)]))

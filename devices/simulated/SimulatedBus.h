@@ -46,6 +46,8 @@ public:
                                   const std::uint8_t* data) override;
 
     const std::filesystem::path& File() const { return DeviceFile; }
+    // The devices as the file described them at the last look.
+    const std::array<std::optional<SimulatedDevice>, kMaxDevices>& Listed() const { return Slots; }
 
 private:
     void Load();
@@ -57,6 +59,9 @@ private:
     std::filesystem::path DeviceFile;
     DiagnosticSink Diagnostics;
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Slots;
+    // Each look and each request reads the whole file into this one room,
+    // which stays: a file of many megabytes would otherwise take fresh memory each time.
+    mutable std::string FileBytes;
 };
 
 }  // namespace skorvalin

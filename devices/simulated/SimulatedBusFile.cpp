@@ -51,21 +51,61 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
 }
 
 // "[Device 2]"
-std::string SectionLabel(std::string_view name) { return Concat("[", name, "]"); }
+std::string SectionLabel(std::string_view name) { return Concat("[", Echo(name), "]"); }
+
+// Names the first few parts that are ignored and counts the rest; `describe`
+// is only asked for those named.
+template <typename Describe>
+void Ignore(DeviceFileContents& contents, const Describe& describe)
+{
+    if (contents.Ignored.size() < kEchoItems)
+        contents.Ignored.push_back(describe());
+    else
+        ++contents.MoreIgnored;
+}
+
+// A section's keys from one pass over its lines, which may be megabytes:
+// the first of each key a device has, in the order of kDeviceKeys, and the
+// first `room` keys that no device has, with a count of the rest.
+struct SectionKeys {
+    std::array<std::optional<IniKey>, std::size(kDeviceKeys)> Known;
+    std::vector<IniKey> Unknown;
+    std::size_t MoreUnknown = 0;
+};
+
+SectionKeys ReadKeys(const IniFile& file, const IniSection& section, std::size_t room)
+{
+    SectionKeys keys;
+    file.ForEachKey(section, [&](const IniKey& key) {
+        const auto known = std::find_if(std::begin(kDeviceKeys), std::end(kDeviceKeys),
+                                        [&key](std::string_view name) { return EqualsIgnoringAsciiCase(name, key.Name); });
+        if (known != std::end(kDeviceKeys)) {
+            if (auto& first = keys.Known[std::size_t(known - std::begin(kDeviceKeys))]; !first)
+                first = key;
+        } else if (keys.Unknown.size() < room) {
+            keys.Unknown.push_back(key);
+        } else {
+            ++keys.MoreUnknown;
+        }
+        return true;
+    });
+    return keys;
+}
 
 // Reads one device section; when it cannot be used, says why in `problem`.
-std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection& section, std::string& problem)
+std::optional<SimulatedDevice> ReadDevice(const SectionKeys& keys, std::string_view sectionName, std::string& problem)
 {
     SimulatedDevice device;
     bool hasProductId = false;
     bool valid = true;
     auto number = [&](std::string_view key, std::uint64_t max) -> std::optional<std::uint64_t> {
-        const auto found = file.FindKey(section, key);
+        const auto index = std::size_t(std::find(std::begin(kDeviceKeys), std::end(kDeviceKeys), key) - std::begin(kDeviceKeys));
+        const std::optional<IniKey>& found = keys.Known[index];
         if (!found || found->Value.empty())
             return std::nullopt;
         auto parsed = ParseNumber(found->Value, max);
         if (!parsed && valid) {
-            problem = Concat(SectionLabel(section.Name), ", whose ", key, "=", found->Value, " is not a number from 0 to ",
+            problem = Concat(SectionLabel(sectionName), ", whose ", key, "=", Echo(found->Value), " is not a number from 0 to ",
                              std::to_string(max), " (decimal, or hexadecimal after 0x)");
             valid = false;
         }
@@ -84,27 +124,10 @@ std::optional<SimulatedDevice> ReadDevice(const IniFile& file, const IniSection&
     device.FailWrite = StatusCode(number("FailWrite", k32).value_or(0));
     device.IgnoreWrite = number("IgnoreWrite", 1).value_or(0) != 0;
     if (valid && !hasProductId) {
-        problem = Concat(SectionLabel(section.Name), ", which has no ProductID");
+        problem = Concat(SectionLabel(sectionName), ", which has no ProductID");
         valid = false;
     }
     return valid ? std::optional(device) : std::nullopt;
-}
-
-bool IsDeviceKey(std::string_view name)
-{
-    return std::any_of(std::begin(kDeviceKeys), std::end(kDeviceKeys),
-                       [name](std::string_view key) { return EqualsIgnoringAsciiCase(key, name); });
-}
-
-// A mistyped fault switch would otherwise leave the device working without a word.
-void NameUnknownKeys(const IniFile& file, const IniSection& section, std::vector<std::string>& ignored)
-{
-    file.ForEachKey(section, [&](const IniKey& key) {
-        if (!IsDeviceKey(key.Name))
-            ignored.push_back(Concat(key.Name, "=", key.Value, " in ", SectionLabel(section.Name),
-                                     ", which is no key of a device"));
-        return true;
-    });
 }
 
 std::string LineBreakAt(std::string_view text, std::size_t pos)
@@ -180,52 +203,65 @@ std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
     return sections;
 }
 
-DeviceFileContents ReadDeviceFile(std::string bytes)
+DeviceFileContents ReadDeviceFile(std::string_view bytes)
 {
-    const IniFile file = IniFile::Parse(std::move(bytes));
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const auto sections = DeviceSections(file);
     DeviceFileContents contents;
     const auto& all = file.Sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto number = DeviceNumberOf(all[i].Name);
-        if (!number)
+        const auto header = [&] { return SectionLabel(all[i].Name); };
+        if (!number) {
+            Ignore(contents, [&] {
+                return Concat(header(), ", which names no device (Device 0 to Device ", std::to_string(kMaxDevices - 1), ")");
+            });
             continue;
-        const std::string header = SectionLabel(all[i].Name);
+        }
         if (*number >= kMaxDevices) {
-            contents.Ignored.push_back(Concat(header, ", whose index is above ", std::to_string(kMaxDevices - 1)));
+            Ignore(contents, [&] { return Concat(header(), ", whose index is above ", std::to_string(kMaxDevices - 1)); });
             continue;
         }
         if (sections[*number] != i) {
-            contents.Ignored.push_back(Concat(header, ", a second section for device ", std::to_string(*number)));
+            Ignore(contents, [&] { return Concat(header(), ", a second section for device ", std::to_string(*number)); });
             continue;
         }
+        const SectionKeys keys = ReadKeys(file, all[i], kEchoItems - std::min(kEchoItems, contents.Ignored.size()));
         std::string problem;
-        contents.Devices[*number] = ReadDevice(file, all[i], problem);
-        if (!contents.Devices[*number])
-            contents.Ignored.push_back(std::move(problem));
-        else
-            NameUnknownKeys(file, all[i], contents.Ignored);
+        contents.Devices[*number] = ReadDevice(keys, all[i].Name, problem);
+        if (!contents.Devices[*number]) {
+            Ignore(contents, [&] { return std::move(problem); });
+            continue;
+        }
+        // A mistyped fault switch would otherwise leave the device working without a word.
+        for (const IniKey& key : keys.Unknown)
+            Ignore(contents, [&] {
+                return Concat(Echo(key.Name), "=", Echo(key.Value), " in ", header(), ", which is no key of a device");
+            });
+        contents.MoreIgnored += keys.MoreUnknown;
     }
     return contents;
 }
 
-std::optional<SimulatedDevice> DeviceInFile(std::string bytes, int deviceIndex)
+std::optional<SimulatedDevice> DeviceInFile(std::string_view bytes, int deviceIndex)
 {
     if (deviceIndex < 0 || deviceIndex >= kMaxDevices)
         return std::nullopt;
-    const IniFile file = IniFile::Parse(std::move(bytes));
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const std::size_t section = DeviceSections(file)[std::size_t(deviceIndex)];
     if (section == kNoSection)
         return std::nullopt;
     std::string problem;
-    return ReadDevice(file, file.Sections()[section], problem);
+    return ReadDevice(ReadKeys(file, file.Sections()[section], 0), file.Sections()[section].Name, problem);
 }
 
 StatusCode SetSpeedModeInFile(std::string& bytes, int deviceIndex, std::uint8_t speedMode)
 {
     if (deviceIndex < 0 || deviceIndex >= kMaxDevices)
         return ENODEV;
-    const IniFile file = IniFile::Parse(bytes);
+    // Read where the bytes are; each replacement is made from text of its own,
+    // and `file` is not read once the bytes have changed.
+    const IniFile file = IniFile::ParseInPlace(bytes);
     const std::size_t sectionIndex = DeviceSections(file)[std::size_t(deviceIndex)];
     if (sectionIndex == kNoSection)
         return ENODEV;

@@ -48,20 +48,26 @@ inline constexpr std::string_view kDeviceKeys[] = {"ProductID",        "SerialNu
 
 // What a device file describes. A device section that cannot be used is
 // skipped: one with a bad value or without ProductID, one whose index is
-// above 31, and any later section for an index already listed. A key that no
-// device has is ignored, and its section used. `Ignored` says what was
-// ignored and why, in file order, such as "[Device 40], whose index is above 31".
+// above 31, and any later section for an index already listed. A section of
+// any other name, a mistyped "[Devce 1]" among them, describes no device. A
+// key that no device has is ignored, and its section used. `Ignored` says
+// what was ignored and why, in file order, such as "[Device 40], whose index
+// is above 31": the first kEchoItems of them, each name and value in it cut
+// to kEchoLength characters (Text.h); `MoreIgnored` counts the rest, since a
+// file may hold millions.
 struct DeviceFileContents {
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Devices;
     std::vector<std::string> Ignored;
+    std::size_t MoreIgnored = 0;
 };
 
-// Never fails: bytes that hold no device section describe an empty bus.
-DeviceFileContents ReadDeviceFile(std::string bytes);
+// Never fails: bytes that hold no device section describe an empty bus. The
+// bytes are read where they are: a device file may be megabytes.
+DeviceFileContents ReadDeviceFile(std::string_view bytes);
 
 // The device at one index as the file describes it; none when the file has
 // no usable section for it.
-std::optional<SimulatedDevice> DeviceInFile(std::string bytes, int deviceIndex);
+std::optional<SimulatedDevice> DeviceInFile(std::string_view bytes, int deviceIndex);
 
 // Sets the device's SpeedMode in the file's bytes, adding the key when the
 // section has none. Every byte outside the value stays as it was, in every

@@ -51,8 +51,8 @@ void ReadTimeout(std::string_view text, UsbSettings& settings)
 std::string IgnoredSetting::Text() const
 {
     if (Key == "VendorIDs")
-        return Concat("not a vendor ID: ", Value);
-    return Concat(Key, "=", Value, " is not 1 to ", std::to_string(kMaxTimeoutMs), " milliseconds");
+        return Concat("not a vendor ID: ", Echo(Value));
+    return Concat(Key, "=", Echo(Value), " is not 1 to ", std::to_string(kMaxTimeoutMs), " milliseconds");
 }
 
 UsbSettings ReadUsbSettings(const IniFile& file)
@@ -92,14 +92,14 @@ std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const s
     std::vector<Diagnostic> said;
     bool vendorIdIgnored = false;
     if (!settings.Ignored.empty()) {
-        std::string ignored;
+        std::vector<std::string> ignored;
         for (const IgnoredSetting& value : settings.Ignored) {
-            ignored += Concat(ignored.empty() ? "" : "; ", value.Text());
+            ignored.push_back(value.Text());
             if (value.Key == "TimeoutMs")
-                ignored += Concat(", so ", std::to_string(settings.TimeoutMs), " is used");
+                ignored.back() += Concat(", so ", std::to_string(settings.TimeoutMs), " is used");
             vendorIdIgnored = vendorIdIgnored || value.Key == "VendorIDs";
         }
-        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ignored, ".")});
+        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ShortList(ignored, "; "), ".")});
     }
     if (settings.VendorIds.empty())
         said.push_back({DiagnosticCause::NoVendorIds, file,

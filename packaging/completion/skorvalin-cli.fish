@@ -1,5 +1,6 @@
 # fish completion for skorvalin-cli: its commands, each command's options,
-# the speed values, and the serial numbers of the attached devices.
+# the speed values, the serial numbers of the attached devices, and report's
+# journal folders and files.
 
 # Options may stand before or after the command, so the words typed so far
 # are sorted: this prints the command, then the positional arguments after it.
@@ -13,7 +14,7 @@ function __skorvalin_cli_words
             continue
         end
         switch $word
-            case --serial --set --count
+            case --serial --set --count --directory --file --since --until --station
                 set skip_value 1
             case '-*'
             case '*'
@@ -36,7 +37,7 @@ end
 # True when the word before the cursor is the option named, one that takes a
 # value, whose value is being typed: the option counts as not given yet.
 function __skorvalin_cli_value_of
-    contains -- $argv[1] serial set count; or return 1
+    contains -- $argv[1] serial set count directory file since until station; or return 1
     set -l tokens (commandline -opc)
     test "$tokens[-1]" = --$argv[1]
 end
@@ -70,6 +71,17 @@ function __skorvalin_cli_serials
         string replace -rf '^\s*"serialNumber":\s*"([0-9A-F]{16})".*' '$1'
 end
 
+# The journal files and the folders that begin with the word being typed.
+function __skorvalin_cli_journal_files
+    for path in (commandline -ct)*
+        if test -d $path
+            echo $path/
+        else if string match -qr '\.journal~?$' -- $path
+            echo $path
+        end
+    end
+end
+
 # An option of the named commands, offered until it is given.
 function __skorvalin_cli_option
     set -l option $argv[1]
@@ -89,16 +101,18 @@ complete -c skorvalin-cli -n __skorvalin_cli_no_command -a set-speed -d "Set a d
 complete -c skorvalin-cli -n __skorvalin_cli_no_command -a watch -d 'Set each device as it is plugged in'
 complete -c skorvalin-cli -n __skorvalin_cli_no_command -a doctor -d 'Check the set-up'
 complete -c skorvalin-cli -n __skorvalin_cli_no_command -a setup-access -d 'Give the user at the machine access'
+complete -c skorvalin-cli -n __skorvalin_cli_no_command -a report -d "Sum up watch's records in the journal"
 complete -c skorvalin-cli -n __skorvalin_cli_no_command -a help -d "Print a command's help"
 complete -c skorvalin-cli -n '__skorvalin_cli_no_command; and not __fish_seen_argument -l help' -l help -d 'Print the usage'
 complete -c skorvalin-cli -n '__skorvalin_cli_no_command; and not __fish_seen_argument -l version' -l version -d 'Print the version'
 
 complete -c skorvalin-cli -n '__skorvalin_cli_command_is help; and test (count (__skorvalin_cli_words)) -eq 1' \
-    -a 'list get-speed set-speed watch doctor setup-access'
+    -a 'list get-speed set-speed watch doctor setup-access report'
 
-complete -c skorvalin-cli -n '__skorvalin_cli_option help list get-speed set-speed watch doctor setup-access' \
+complete -c skorvalin-cli -n '__skorvalin_cli_option help list get-speed set-speed watch doctor setup-access report' \
     -l help -d "Print the command's usage"
-complete -c skorvalin-cli -n '__skorvalin_cli_option json list get-speed set-speed watch doctor' -l json -d 'Print JSON'
+complete -c skorvalin-cli -n '__skorvalin_cli_option json list get-speed set-speed watch doctor report; and not __fish_seen_argument -l csv' \
+    -l json -d 'Print JSON'
 complete -c skorvalin-cli -n '__skorvalin_cli_option speed list' -l speed -d "Read each device's speed mode too"
 complete -c skorvalin-cli -n '__skorvalin_cli_command_is get-speed set-speed; and __skorvalin_cli_wants_device' \
     -l serial -x -a '(__skorvalin_cli_serials)' -d 'The device with this serial number'
@@ -109,3 +123,15 @@ complete -c skorvalin-cli -n '__skorvalin_cli_option set watch' -l set -x -a 'fu
 complete -c skorvalin-cli -n '__skorvalin_cli_option count watch' -l count -x -d 'Stop after N devices'
 complete -c skorvalin-cli -n '__skorvalin_cli_option new-only watch' -l new-only -d 'Only devices plugged in after the start'
 complete -c skorvalin-cli -n '__skorvalin_cli_option journal watch' -l journal -d 'Log to the journal'
+complete -c skorvalin-cli -n '__skorvalin_cli_option directory report; and not __fish_seen_argument -l file' \
+    -l directory -x -a '(__fish_complete_directories)' -d 'Read the journal files in this folder'
+complete -c skorvalin-cli -n '__skorvalin_cli_option file report; and not __fish_seen_argument -l directory' \
+    -l file -x -a '(__skorvalin_cli_journal_files)' -d 'Read these journal files'
+# After --file, the other arguments are journal files too.
+complete -c skorvalin-cli -n '__skorvalin_cli_command_is report; and __fish_seen_argument -l file; and not __skorvalin_cli_value_of since; and not __skorvalin_cli_value_of until; and not __skorvalin_cli_value_of station' \
+    -a '(__skorvalin_cli_journal_files)'
+complete -c skorvalin-cli -n '__skorvalin_cli_option since report' -l since -x -d 'Only the records from this time on'
+complete -c skorvalin-cli -n '__skorvalin_cli_option until report' -l until -x -d 'Only the records up to this time'
+# May be given again.
+complete -c skorvalin-cli -n '__skorvalin_cli_command_is report' -l station -x -d 'Only the records of this station'
+complete -c skorvalin-cli -n '__skorvalin_cli_option csv report; and not __fish_seen_argument -l json' -l csv -d 'Print one line per device'

@@ -6,7 +6,7 @@ set -uo pipefail
 source "$(dirname "$0")/completion-bash.sh" "$1"
 source "$(dirname "$0")/completion-common.sh"
 
-offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access help --help --version"
+offers "skorvalin-cli " "list get-speed set-speed watch doctor setup-access report help --help --version"
 offers "skorvalin-cli se" "set-speed setup-access"
 offers "skorvalin-cli --" "--help --version"
 offers "skorvalin-cli list --" "--json --speed --help"
@@ -30,7 +30,21 @@ offers "skorvalin-cli watch --set full --" "--count --new-only --json --journal 
 offers "skorvalin-cli watch --count " ""
 offers "skorvalin-cli doctor " "--json --help"
 offers "skorvalin-cli setup-access " "--help"
-offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access"
+offers "skorvalin-cli help " "list get-speed set-speed watch doctor setup-access report"
 offers "skorvalin-cli help list " ""
+offers "skorvalin-cli report --" "--directory --file --station --since --until --json --csv --help"
+offers "skorvalin-cli report --json --station s1 --" "--directory --file --station --since --until --help"
+offers "skorvalin-cli report --since " ""
+# Journal folders and files, from a folder of the test's own.
+files=$(mktemp -d)
+trap 'rm -rf "$files"' EXIT
+mkdir "$files/remote"
+touch "$files/a.journal" "$files/b.journal~" "$files/notes.txt"
+cd "$files"
+offers "skorvalin-cli report --directory " "remote"
+offers "skorvalin-cli report --file " "a.journal b.journal~ remote"
+offers "skorvalin-cli report --file a.journal " "a.journal b.journal~ remote"
+offers "skorvalin-cli report --file a.journal --" "--station --since --until --json --csv --help"
+cd - > /dev/null
 [ "$status" -eq 0 ] && echo "the bash completion offers the commands, options, speed values and serial numbers"
 exit "$status"

@@ -14,9 +14,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../../tests/support/wait-until.sh"
 . "$(dirname "$0")/window-runs.sh"
 top() { local path=${1#/}; echo "/${path%%/*}"; }
+# The programs read the installed files, whatever the caller's environment says.
+unset TVRDEV_SIMULATE JOURNAL_STREAM
 
 if [ -z "${SKORVALIN_STAGE:-}" ]; then
-    stage=$(mktemp -d)
+    # The installed programs run, so the staging folder is in the build tree:
+    # the folder for temporary files may forbid running programs.
+    stage=$(mktemp -d "$build/check-install.XXXXXX")
     trap 'rm -rf "$stage"' EXIT
     DESTDIR=$stage cmake --install "$build" >/dev/null
     if [ "$(top "$prefix")" != "$(top "$sysconf")" ]; then

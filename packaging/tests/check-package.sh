@@ -58,11 +58,15 @@ for program in "$work"/tree/usr/lib/*/skorvalin/skorvalin "$work"/tree/usr/lib/*
     ! readelf -S "$program" | grep -qE '\.(symtab|debug_)' || fail "$(basename "$program") is not stripped"
 done
 # One lintian run: errors and warnings fail; built with Debian's hardening
-# flags, the package has no hardening tag at any level either.
+# flags, the package has no hardening tag at any level either. And every
+# override is needed: one that nothing needs hides nothing, and says
+# something of the package that is not so.
 status=0; findings=$(lintian --fail-on error,warning --display-level '>=pedantic' --display-experimental "$deb" 2>&1) || status=$?
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings: $(grep -E '^[EW]: ' <<<"$findings" || echo "$findings")"
 hardening=$(grep ': hardening-' <<<"$findings" || true)
 [ -z "$hardening" ] || fail "lintian finds hardening missing: $hardening"
+unused=$(grep ': unused-override ' <<<"$findings" || true)
+[ -z "$unused" ] || fail "lintian overrides that nothing needs: $unused"
 echo "package contents are as expected, and lintian is content"
 
 # The watch service's unit as the package has it. verify checks that the

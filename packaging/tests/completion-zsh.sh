@@ -15,12 +15,13 @@ trap 'rm -rf "$zsh_work"' EXIT
 export HOME=$zsh_work ZDOTDIR=$zsh_work TERM=xterm
 
 # The inner shell ends after its first completion, which ends the loop reading
-# it. Its functions path holds the completion under test and zsh's own base
-# of completion functions, which is all it needs and quick to scan.
+# it. Its functions path holds the completion under test, zsh's own base of
+# completion functions and the Unix ones that complete files, which is all it
+# needs and quick to scan.
 zsh_driver='
 zmodload zsh/zpty
 zpty shell zsh -f -i
-zpty -w shell "PS1=; fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base)}); autoload -Uz compinit; compinit -D -u"
+zpty -w shell "PS1=; fpath=(${(q)1} \${(M)fpath:#*/Completion(|/Base|/Unix)}); autoload -Uz compinit; compinit -D -u"
 zpty -w shell "compadd() { if (( \${@[(I)-[OAD]]} )); then builtin compadd \"\$@\"; return; fi;
   local -a offered; builtin compadd -O offered \"\$@\"; print -rl -- \$offered >> ${(q)3}; builtin compadd \"\$@\"; }"
 zpty -w shell "comppostfuncs=(exit)"

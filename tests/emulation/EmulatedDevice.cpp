@@ -63,10 +63,17 @@ std::vector<std::uint8_t> EmulatedDevice::Descriptors() const
     };
 }
 
-void EmulatedDevice::SetFault(DeviceFault fault)
+void EmulatedDevice::SetFault(DeviceFault fault, FaultSpan span)
 {
     const std::lock_guard guard(Lock);
     Fault = fault;
+    Span = span;
+}
+
+void EmulatedDevice::FaultMet()
+{
+    if (Span == FaultSpan::OneRequest)
+        Fault = DeviceFault::None;
 }
 
 std::uint8_t EmulatedDevice::SpeedMode() const
@@ -238,8 +245,10 @@ EmulatedDevice::Answer EmulatedDevice::ControlRequest(const std::uint8_t* setup,
         return Answer{0, std::move(bytes), size, true};
     };
     if (type == kStandardIn && request == kGetDescriptor && value >> 8 == kStringDescriptor) {
-        if (Fault == DeviceFault::SilentDescriptors)
+        if (Fault == DeviceFault::SilentDescriptors) {
+            FaultMet();
             return {0, {}, 0, false};
+        }
         auto descriptor = StringDescriptor(std::uint8_t(value & 0xFF));
         return descriptor.empty() ? stall : bring(std::move(descriptor));
     }
@@ -248,17 +257,22 @@ EmulatedDevice::Answer EmulatedDevice::ControlRequest(const std::uint8_t* setup,
         return stall;
     switch (Fault) {
     case DeviceFault::Stall:
+        FaultMet();
         return stall;
     case DeviceFault::NoAnswer:
+        FaultMet();
         return {0, {}, 0, false};
     case DeviceFault::ShortAnswer:
+        FaultMet();
         return {0, {}, 0, true};
     default:
         break;
     }
     if (type == kVendorIn)
         return bring({CurrentSpeedMode});
-    if (Fault != DeviceFault::KeepsByte)
+    if (Fault == DeviceFault::KeepsByte)
+        FaultMet();
+    else
         CurrentSpeedMode = data[0];
     return {0, {}, 1, true};
 }

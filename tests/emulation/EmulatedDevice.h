@@ -33,6 +33,11 @@ enum class DeviceFault {
     KeepsByte,          // a write is acknowledged, but the device keeps its old byte
 };
 
+// How long a fault lasts: for every request from now on, or for the next
+// request that it concerns, after which the device answers as it should, so
+// that a request tried again would be seen to succeed.
+enum class FaultSpan { Lasting, OneRequest };
+
 // One emulated device of the maker: its descriptors, and firmware that knows
 // the speed-mode request. It answers libusb's usbfs ioctls, which umockdev
 // passes to it on its own worker thread, so all its state is guarded.
@@ -50,7 +55,7 @@ public:
     // The device and configuration descriptors, as sysfs shows them.
     std::vector<std::uint8_t> Descriptors() const;
 
-    void SetFault(DeviceFault fault);
+    void SetFault(DeviceFault fault, FaultSpan span = FaultSpan::Lasting);
     std::uint8_t SpeedMode() const;
 
     int Openings() const;  // how often its node was opened
@@ -73,6 +78,7 @@ private:
     void DiscardUrb(UMockdevIoctlClient* client, UMockdevIoctlData* argument);
     Answer ControlRequest(const std::uint8_t* setup, const std::uint8_t* data);
     std::vector<std::uint8_t> StringDescriptor(std::uint8_t index) const;
+    void FaultMet();
 
     const DeviceModel Model;
     const int DeviceAddress;
@@ -81,6 +87,7 @@ private:
     mutable std::mutex Lock;
     std::uint8_t CurrentSpeedMode;
     DeviceFault Fault = DeviceFault::None;
+    FaultSpan Span = FaultSpan::Lasting;
     int OpenCount = 0;
     std::vector<std::string> RequestLog;
     std::vector<UMockdevIoctlData*> Pending;   // submitted, not yet answered

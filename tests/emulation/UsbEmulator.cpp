@@ -31,6 +31,16 @@ int ExitCodeOf(int waitStatus)
     return 128 + WTERMSIG(waitStatus);
 }
 
+volatile sig_atomic_t Command = 0;
+
+// Asked to end, the emulator ends the command first, so that it can still
+// take its testbed away.
+void PassOn(int signal)
+{
+    if (Command > 0)
+        ::kill(pid_t(Command), signal);
+}
+
 // Runs the command with umockdev's preload, which lets it see the emulated
 // devices; this process answers their requests meanwhile.
 int Run(char** command)
@@ -56,6 +66,9 @@ int Run(char** command)
         std::cerr << "usb-emulator: cannot run " << command[0] << ": " << std::strerror(error) << "\n";
         return 127;
     }
+    Command = child;
+    std::signal(SIGTERM, PassOn);
+    std::signal(SIGHUP, PassOn);
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR) {

@@ -47,7 +47,12 @@ private:
 void AddUmockdevPreload();
 
 // Starts this program again with the preload in place, unless it is there
-// already. Returns false only when that cannot be done.
+// already, and returns true in the program so started. Its testbeds, and
+// whatever else it puts in the folder for temporary files, go into a folder
+// of its own, which the calling process, staying behind as its keeper,
+// removes when the program ends, however it ends; the keeper then ends as
+// the program did. A folder that a killed keeper left is removed by the next
+// run. Returns false only when the program cannot be started again.
 bool RunUnderUmockdevPreload(char** argv);
 
 inline constexpr char kUmockdevPreload[] = "libumockdev-preload.so.0";

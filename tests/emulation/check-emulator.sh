@@ -5,9 +5,13 @@
 set -euo pipefail
 
 bin=$1
-work=$(mktemp -d)
+# The copies run, so they sit in the build tree: the folder for temporary
+# files may forbid running programs.
+work=$(mktemp -d "$bin/check-emulator.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The devices are the emulator's, whatever the caller's environment says.
+unset TVRDEV_SIMULATE JOURNAL_STREAM
 
 cp "$bin/usb-emulator" "$bin/skorvalin-cli" "$bin/Skorvalin PID.ini" "$work/"
 cd "$work"

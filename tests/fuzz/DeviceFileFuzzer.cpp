@@ -1,5 +1,6 @@
 #include "FuzzCheck.h"
 #include "simulated/SimulatedBusFile.h"
+#include "Text.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -50,8 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const DeviceFileContents contents = ReadDeviceFile(bytes);
-    for (const std::string& ignored : contents.Ignored)
+    Check(contents.Ignored.size() <= kEchoItems, "a few of the parts ignored are named, the rest counted");
+    for (const std::string& ignored : contents.Ignored) {
         Check(!ignored.empty(), "what is ignored is explained");
+        // Three echoes of at most 80 characters of at most 4 bytes, and the words around them.
+        Check(ignored.size() < 2048, "what is ignored is repeated within bounds");
+    }
     for (int index = 0; index < kMaxDevices; ++index)
         if (contents.Devices[std::size_t(index)])
             CheckSpeedModeChange(bytes, contents, index);

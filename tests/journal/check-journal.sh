@@ -14,6 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 enter_private_namespaces "$0" "$@"
 
 bin=$1 catalog=$2
+# What the programs do is the test's to choose, not the caller's environment's.
+unset TVRDEV_SIMULATE JOURNAL_STREAM
 work=$(mktemp -d)
 trap 'stop_private_journald; rm -rf "$work"' EXIT
 start_private_journald "$work"
@@ -116,12 +118,16 @@ fi
 # watch itself, as the service runs it, on simulated devices: a device set, one
 # that fails, one that leaves, and the summary when it is stopped.
 devices=$work/devices.ini
+set_and_failing='[Device 0]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0\n[Device 1]\nProductID=0x2001\nSerialNumber=0xB2\nFailWrite=5\n'
 run_watch() {
     local pid status=0
-    printf '[Device 0]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0\n[Device 1]\nProductID=0x2001\nSerialNumber=0xB2\nFailWrite=5\n' \
-        > "$devices"
-    TVRDEV_SIMULATE=$devices "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err" &
-    pid=$!
+    # shellcheck disable=SC2059 # the devices are the format
+    printf "$set_and_failing" > "$devices"
+    # It runs in the shell of a command substitution, which a failed check
+    # ends without the script's trap: the watch must end with that shell.
+    TVRDEV_SIMULATE=$devices start_owned "$bin/skorvalin-cli" watch --set full --journal \
+        > "$work/watch.out" 2> "$work/watch.err"
+    pid=$OWNED_PID
     wait_until grep -q "watching for devices" "$work/watch.err" || fail "watch did not start: $(cat "$work/watch.err")"
     printf '[Device 1]\nProductID=0x2001\nSerialNumber=0xB2\nFailWrite=5\n' > "$devices.new"
     mv "$devices.new" "$devices"
@@ -147,3 +153,33 @@ has_fields failed <<<"$entries" PRIORITY=3 "SKORVALIN_OUTCOME=write failed" SKOR
 has_fields left <<<"$entries" PRIORITY=5 SKORVALIN_SERIAL_NUMBER=00000000000000A1 SKORVALIN_DEVICE_INDEX=0
 has_fields summary <<<"$entries" SKORVALIN_HANDLED=2 SKORVALIN_FAILED=1
 echo "watch --journal sends one entry per event, with every field"
+
+# Under the service, systemd connects standard output and error to the journal
+# and names that stream in JOURNAL_STREAM: watch then sends each event as an
+# entry of its own, without being asked to, and prints no line beside it,
+# which would reach the journal a second time as plain text. systemd-cat
+# connects the stream here; the process keeps its ID through the exec, and
+# each entry, of either kind, carries it.
+watch_on_journal_stream() {
+    # shellcheck disable=SC2059 # the devices are the format
+    printf "$set_and_failing" > "$devices"
+    # shellcheck disable=SC2016 # the inner shell expands them
+    TVRDEV_SIMULATE=$devices systemd-cat --identifier=skorvalin-stream sh -c \
+        'echo $$ > "$1"; JOURNAL_STREAM=$(stat -L -c %d:%i /proc/self/fd/2); export JOURNAL_STREAM; exec "$2" watch --set full --count 2' \
+        sh "$work/stream.pid" "$bin/skorvalin-cli"
+}
+sync_private_journald
+status=0
+watch_on_journal_stream || status=$?
+[ "$status" -eq 1 ] || fail "watch on the journal's stream ended with $status after a failed device, not 1"
+sync_private_journald
+entries=$(journalctl --directory="$JOURNAL_DIRECTORY" _PID="$(cat "$work/stream.pid")" -o json)
+for event in set failed summary; do
+    count=$(jq -s --arg event "$event" '[.[] | select(._TRANSPORT == "journal" and .SKORVALIN_EVENT == $event)] | length' <<<"$entries")
+    [ "$count" -eq 1 ] || fail "on the journal's stream, watch sent $count $event entries, not 1: $entries"
+done
+plain=$(jq -r 'select(._TRANSPORT == "stdout") | .MESSAGE' <<<"$entries")
+[[ $plain == *simulated* ]] || fail "watch's standard error did not reach the journal's stream: $entries"
+! grep -e "set to 0x80" -e "write failed" -e "device(s) handled" <<<"$plain" \
+    || fail "on the journal's stream, watch also printed its events as plain lines: $plain"
+echo "watch on the journal's stream sends each event once, as an entry of its own"

@@ -12,6 +12,7 @@
 # ends with status 77, which ctest reports as skipped.
 
 journald=/lib/systemd/systemd-journald
+. "$(dirname "${BASH_SOURCE[0]}")/../support/owned-processes.sh"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -48,8 +49,8 @@ start_private_journald() {
         [ ! -d "$dropins" ] || mount -t tmpfs tmpfs "$dropins"
     done
     # Its own messages go to its standard error, not to the kernel's log.
-    SYSTEMD_LOG_TARGET=console "$journald" >"$work/journald.log" 2>&1 &
-    JOURNALD_PID=$!
+    SYSTEMD_LOG_TARGET=console start_owned "$journald" >"$work/journald.log" 2>&1
+    JOURNALD_PID=$OWNED_PID
     JOURNAL_DIRECTORY=/run/log/journal
     wait_until journald_listens_or_ended && [ -S /run/systemd/journal/socket ] \
         || fail "journald did not start: $(cat "$work/journald.log")"
@@ -61,7 +62,7 @@ journald_listens_or_ended() { [ -S /run/systemd/journal/socket ] || ! kill -0 "$
 stop_private_journald() {
     local daemon
     for daemon in ${REMOTE_PID:-} ${JOURNALD_PID:-}; do
-        kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null || true
+        stop_owned "$daemon"
     done
 }
 
@@ -125,8 +126,8 @@ collect_over_http() {
     local output=$1 log=$2 status=0
     mkdir -p "$output"
     ip link set lo up
-    SYSTEMD_LOG_TARGET=console "$remote" --listen-http=127.0.0.1:$port --output="$output/" >"$log.remote" 2>&1 &
-    REMOTE_PID=$!
+    SYSTEMD_LOG_TARGET=console start_owned "$remote" --listen-http=127.0.0.1:$port --output="$output/" >"$log.remote" 2>&1
+    REMOTE_PID=$OWNED_PID
     wait_until remote_listens_or_ended && kill -0 "$REMOTE_PID" 2>/dev/null \
         || fail "systemd-journal-remote did not listen: $(cat "$log.remote")"
     sync_private_journald

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace skorvalin::test {
 
@@ -55,6 +57,7 @@ std::optional<std::string> RunInChildProcess(const std::function<std::string()>&
         return std::nullopt;
     }
     if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // no job outlives its test
         ::close(pipe[0]);
         if (user == ChildUser::Unprivileged && ::geteuid() == 0 && !BecomeUnprivileged())
             ::_exit(kChildFailed);

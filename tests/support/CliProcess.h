@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/TestFiles.h"
 
 #include <QProcess>
@@ -17,16 +18,26 @@ struct CliResult {
 };
 
 // A copy of the built skorvalin-cli in a folder of its own, beside a catalogue,
-// so that it reads the files that the test puts there.
+// so that it reads the files that the test puts there; the folder is in
+// ProgramsFolder().
 class CliCopy {
 public:
     explicit CliCopy(std::string_view catalogue);
 
     const TestFolder& Folder() const { return Files; }
+    std::filesystem::path Executable() const { return Files.Path("skorvalin-cli"); }
 
-    // Starts the program with these variables added to the environment.
-    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
-    CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) const;
+    // Starts the program with these variables added to the environment. The
+    // variables that choose its devices or its output are the test's alone,
+    // and the program ends with the test program, however that ends. As
+    // another user when `user` is given (by root, through setpriv).
+    void Start(QProcess& process, const QStringList& arguments, const QProcessEnvironment& extra = {},
+               std::optional<UserIds> user = std::nullopt) const;
+    // The same, through another path to the program, such as a link to it.
+    void StartAs(const std::filesystem::path& program, QProcess& process, const QStringList& arguments,
+                 const QProcessEnvironment& extra = {}, std::optional<UserIds> user = std::nullopt) const;
+    CliResult Run(const QStringList& arguments, const QProcessEnvironment& extra = {},
+                  std::optional<UserIds> user = std::nullopt) const;
 
 private:
     TestFolder Files;

@@ -124,6 +124,17 @@ std::string DeviceFileText(int catalogueSections)
     return text;
 }
 
+std::string DeviceFileWithLongNote(std::size_t noteBytes, std::size_t fileBytes)
+{
+    std::string text = "[Device 0]\nProductID=0x1234\nSerialNumber=0x1A2B3C4D5E\nSpeedMode=0x00\n";
+    if (noteBytes > 0)
+        text += "Note=" + std::string(noteBytes, 'n') + '\n';
+    const std::string comment = "; " + std::string(77, 'c') + '\n';
+    while (text.size() + comment.size() <= fileBytes)
+        text += comment;
+    return text;
+}
+
 const std::vector<HostileInput>& HostileInputs()
 {
     static const std::vector<HostileInput> inputs = {

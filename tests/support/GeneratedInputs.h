@@ -20,6 +20,12 @@ std::uint32_t CatalogueProductId(int section);
 // whose products are spread over the first `catalogueSections` sections of CatalogueText.
 std::string DeviceFileText(int catalogueSections);
 
+// A device file of one device, product 0x1234 with a serial number, whose
+// section holds one `Note=` value of `noteBytes` bytes (none for 0), padded
+// with comment lines to `fileBytes` bytes: what a file may say that no
+// message can repeat.
+std::string DeviceFileWithLongNote(std::size_t noteBytes, std::size_t fileBytes);
+
 // How large a hostile file is. A small one shows each fault a reader could
 // have, and the tests take it; the benchmarks take the large one, which
 // shows what the reader costs in time and memory.

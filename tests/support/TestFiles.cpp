@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 
+#include "ExecutableDirectory.h"
 #include "SystemFile.h"
 
 #include <QByteArray>
@@ -10,6 +11,22 @@
 #include <stdexcept>
 
 namespace skorvalin::test {
+
+namespace {
+
+QString TemplateIn(const std::filesystem::path& parent)
+{
+    std::filesystem::create_directories(parent);
+    return QString::fromStdString((parent / "XXXXXX").string());
+}
+
+}  // namespace
+
+TestFolder::TestFolder(const std::filesystem::path& parent) : Folder(TemplateIn(parent))
+{
+    if (!Folder.isValid())
+        throw std::runtime_error("cannot make a folder in " + parent.string() + ": " + Folder.errorString().toStdString());
+}
 
 std::filesystem::path TestFolder::Write(std::string_view name, std::string_view bytes) const
 {
@@ -28,6 +45,8 @@ std::string TestFolder::Read(std::string_view name) const
         throw std::runtime_error("cannot read " + Path(name).string());
     return bytes;
 }
+
+std::filesystem::path ProgramsFolder() { return ExecutableDirectory() / "test-programs"; }
 
 namespace {
 
