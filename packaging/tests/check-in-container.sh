@@ -25,7 +25,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/out" "$work/layers"
 cp "$deb" "$work/out/skorvalin.deb"
-cp "$here/in-container.sh" "$here/window-runs.sh" "$here/../../tests/support/wait-until.sh" "$work/out/"
+cp "$here/in-container.sh" "$here/window-runs.sh" "$here/../../tests/support/wait-until.sh" \
+   "$here/../../tests/support/owned-processes.sh" "$work/out/"
 # The same package once more under a later version, to upgrade to.
 dpkg-deb -R "$deb" "$work/next"
 sed -i "s/^Version: .*/&+upgrade1/" "$work/next/DEBIAN/control"

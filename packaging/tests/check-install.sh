@@ -12,6 +12,7 @@ set -euo pipefail
 build=$1 prefix=$2 sysconf=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/../../tests/support/wait-until.sh"
+. "$(dirname "$0")/../../tests/support/owned-processes.sh"
 . "$(dirname "$0")/window-runs.sh"
 top() { local path=${1#/}; echo "/${path%%/*}"; }
 # The programs read the installed files, whatever the caller's environment says.

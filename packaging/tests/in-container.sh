@@ -14,6 +14,7 @@ out=/out
 deb=$out/skorvalin.deb next=$out/skorvalin-next.deb
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$out/wait-until.sh"
+. "$out/owned-processes.sh"
 . "$out/window-runs.sh"
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C
 apt_install() {

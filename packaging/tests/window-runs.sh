@@ -1,5 +1,5 @@
 # Whether an installed window program starts and keeps running. Source this
-# file and wait-until.sh, then:
+# file, wait-until.sh and owned-processes.sh, then:
 #
 #   said=$(window_follows_edits DEVICE_FILE COMMAND...) || fail "$said"
 #
@@ -14,8 +14,8 @@ window_follows_edits() {
     local devices=$1 said pid status=0
     shift
     said=$(mktemp)
-    QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices "$@" >/dev/null 2>"$said" &
-    pid=$!
+    QT_QPA_PLATFORM=offscreen TVRDEV_SIMULATE=$devices start_owned "$@" >/dev/null 2>"$said"
+    pid=$OWNED_PID
     window_said() { grep -q "$1" "$said" || ! kill -0 "$pid" 2>/dev/null; }
     wait_until window_said 'The devices are simulated' || true
     printf '[Device 31]\nProductID=0x1234\nSerialNumber=0x31\nFailWrte=13\n' >> "$devices"

@@ -10,6 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/wait-until.sh"
+. "$here/../support/owned-processes.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in weston dbus-run-session; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps test)"
@@ -28,8 +29,7 @@ compositor= window=
 end() {
     local pid
     for pid in $window $compositor; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        stop_owned "$pid"
     done
     rm -rf "$work"
 }
@@ -38,16 +38,16 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset DISPLAY
 
-weston --no-config --backend=headless-backend.so --socket=wayland-skorvalin --use-pixman > "$work/weston.log" 2>&1 &
-compositor=$!
+start_owned weston --no-config --backend=headless-backend.so --socket=wayland-skorvalin --use-pixman > "$work/weston.log" 2>&1
+compositor=$OWNED_PID
 listens_or_ended() { [ -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] || ! kill -0 "$compositor" 2>/dev/null; }
 wait_until listens_or_ended && [ -S "$XDG_RUNTIME_DIR/wayland-skorvalin" ] || fail "weston did not start: $(cat "$work/weston.log")"
 
 devices=$work/devices.ini
 printf '[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\n[Device 3]\nProductID=0x1235\nSerialNumber=0xAC\n' > "$devices"
 WAYLAND_DISPLAY=wayland-skorvalin QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    TVRDEV_SIMULATE=$devices LC_ALL=C "$program" > "$work/window.out" 2> "$work/window.err" &
-window=$!
+    TVRDEV_SIMULATE=$devices LC_ALL=C start_owned "$program" > "$work/window.out" 2> "$work/window.err"
+window=$OWNED_PID
 lists() { "$python3" "$here/window-list.py" "$window" 30 "$@" || fail "$(cat "$work/window.err")"; }
 
 lists "Skorvalin Bridge 200 (Device #0/SN: 0000 0000 0000 00AB)" "Skorvalin Bridge 200 Pro (Device #3/SN: 0000 0000 0000 00AC)"
