@@ -17,15 +17,7 @@ journald=/lib/systemd/systemd-journald
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Polls CONDITION (a command) up to 10 seconds; false when it never held.
-wait_until() {
-    local _
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/wait-until.sh"
 
 enter_private_namespaces() {
     [ -z "${SKORVALIN_PRIVATE_NAMESPACES:-}" ] || return 0

@@ -1,8 +1,11 @@
 #include "JsonSchema.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace skorvalin::test {
 
@@ -10,36 +13,40 @@ namespace {
 
 constexpr int kPatienceMs = 30000;
 
-// Checks the schema itself first, so that a schema that no longer means what
-// it says fails every test rather than letting documents through. A fault
-// under oneOf or anyOf is given by its closest branch.
-constexpr char kValidator[] = R"(
-import json, sys
-from jsonschema import Draft202012Validator
-from jsonschema.exceptions import best_match
-
-with open(sys.argv[1], encoding="utf-8") as file:
-    schema = json.load(file)
-Draft202012Validator.check_schema(schema)
-try:
-    document = json.loads(sys.stdin.buffer.read())
-except ValueError as error:
-    sys.exit("not JSON: %s" % error)
-faults = sorted(Draft202012Validator(schema).iter_errors(document), key=lambda fault: list(map(str, fault.absolute_path)))
-for fault in faults:
-    while fault.context:
-        fault = best_match(fault.context)
-    print("/" + "/".join(map(str, fault.absolute_path)) + ": " + fault.message[:400])
-sys.exit(1 if faults else 0)
-)";
-
-}  // namespace
-
-std::string SchemaFaults(const QByteArray& json, const char* command)
+QString SchemaPath(const char* command)
 {
-    const QString schema = QStringLiteral(SKORVALIN_SCHEMA_DIR "/%1.json").arg(QLatin1String(command));
+    return QStringLiteral(SKORVALIN_SCHEMA_DIR "/%1.json").arg(QLatin1String(command));
+}
+
+// The answer of the validator that the test run keeps listening (the ctest
+// fixture json_validator), or nothing where none answers, as when a test
+// program is run by hand.
+std::optional<std::string> AskListeningValidator(const QByteArray& json, const QString& schema)
+{
+    QLocalSocket validator;
+    validator.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    validator.connectToServer(QStringLiteral(SKORVALIN_VALIDATOR_SOCKET));
+    if (!validator.waitForConnected(kPatienceMs))
+        return std::nullopt;
+    validator.write(schema.toUtf8() + '\n' + QByteArray::number(json.size()) + '\n' + json);
+    QByteArray answer;
+    while (validator.waitForReadyRead(kPatienceMs))
+        answer += validator.readAll();
+    answer += validator.readAll();
+    if (answer == "ok\n")
+        return std::string();
+    if (answer.startsWith("faults\n"))
+        return answer.mid(7).toStdString();
+    // One that stopped while asked, being idle for long, gave no answer.
+    if (answer.isEmpty())
+        return std::nullopt;
+    return "the listening validator answered: " + answer.left(400).toStdString();
+}
+
+std::string RunValidator(const QByteArray& json, const QString& schema)
+{
     QProcess validator;
-    validator.start(QStringLiteral(SKORVALIN_PYTHON3), {QStringLiteral("-c"), QString::fromLatin1(kValidator), schema});
+    validator.start(QStringLiteral(SKORVALIN_PYTHON3), {QStringLiteral(SKORVALIN_VALIDATOR), schema});
     if (!validator.waitForStarted(kPatienceMs))
         return "the validator " SKORVALIN_PYTHON3 " did not start: " + validator.errorString().toStdString();
     validator.write(json);
@@ -53,6 +60,16 @@ std::string SchemaFaults(const QByteArray& json, const char* command)
         return {};
     const std::string said = (validator.readAllStandardOutput() + validator.readAllStandardError()).toStdString();
     return said.empty() ? "the validator failed without a word" : said;
+}
+
+}  // namespace
+
+std::string SchemaFaults(const QByteArray& json, const char* command)
+{
+    const QString schema = SchemaPath(command);
+    if (auto answer = AskListeningValidator(json, schema))
+        return *answer;
+    return RunValidator(json, schema);
 }
 
 void ExpectMatchesSchema(const QByteArray& json, const char* command)
