@@ -93,9 +93,11 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
         return S_ISREG(info.st_mode) ? kFileTooLarge : kNotARegularFile;
     }
     // Room for what the file held when it was opened, and a little more to
-    // see the end, or that it grew; or for one piece.
+    // see the end, or that it grew; or for one piece, which is no larger than
+    // the file, so that a small file costs no more memory than it holds.
     constexpr std::size_t kMore = 65536;
-    const std::size_t room = take ? kFilePieceSize : std::size_t(info.st_size);
+    const std::size_t room = take ? std::clamp(std::size_t(info.st_size), std::size_t(1), kFilePieceSize)
+                                  : std::size_t(info.st_size);
     bytes.reserve(room + (take ? 0 : kMore));
     bytes.resize(room);
     std::size_t size = 0;
