@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -77,8 +78,9 @@ public:
     {
         const char* at = piece.data();
         const char* const end = at + piece.size();
+        NextLf = NextCr = nullptr;
         if (!Partial.empty()) {
-            const char* const lineEnd = LineEnd(at, end);
+            const char* const lineEnd = NextBreak(at, end);
             Partial.append(at, lineEnd);
             if (lineEnd == end && !last)
                 return true;
@@ -93,7 +95,7 @@ public:
                 ++at;
                 continue;
             }
-            const IniRawLine line = LineOf(at, end);
+            const IniRawLine line = LineOf(at, NextBreak(at, end));
             if (at + line.Size == end && !last) {
                 Partial.assign(at, end);
                 return true;
@@ -106,30 +108,34 @@ public:
     }
 
 private:
-    static const char* LineEnd(const char* at, const char* end)
+    static const char* Find(const char* at, const char* end, char byte)
     {
-        while (at < end && *at != '\n' && *at != '\r')
-            ++at;
-        return at;
+        const void* found = std::memchr(at, byte, std::size_t(end - at));
+        return found ? static_cast<const char*>(found) : end;
     }
 
-    // Line breaks and NUL lie below every printable character, so one
-    // comparison passes almost every byte.
-    static bool EndsText(char c)
+    // The next line break at or after `at` in the piece. The next LF and the
+    // next CR are each searched for with memchr and remembered until passed,
+    // so that each byte is searched once for each, however long the lines are
+    // and whichever breaks the file uses.
+    const char* NextBreak(const char* at, const char* end)
     {
-        return static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r' || c == '\0');
+        if (!NextLf || NextLf < at)
+            NextLf = Find(at, end, '\n');
+        if (!NextCr || NextCr < at)
+            NextCr = Find(at, end, '\r');
+        return std::min(NextLf, NextCr);
     }
 
-    // The line that starts at `at`, in one pass over its bytes.
-    static IniRawLine LineOf(const char* at, const char* end)
+    // The line from `at` to its break: its text ends at its first NUL.
+    static IniRawLine LineOf(const char* at, const char* lineEnd)
     {
-        const char* textEnd = at;
-        while (textEnd < end && !EndsText(*textEnd))
-            ++textEnd;
-        const char* const lineEnd = textEnd < end && *textEnd == '\0' ? LineEnd(textEnd, end) : textEnd;
-        return IniRawLine{std::string_view(at, std::size_t(textEnd - at)), std::size_t(lineEnd - at)};
+        const std::size_t size = std::size_t(lineEnd - at);
+        return IniRawLine{std::string_view(at, std::size_t(Find(at, lineEnd, '\0') - at)), size};
     }
 
+    const char* NextLf = nullptr;  // in the piece being split; null until searched
+    const char* NextCr = nullptr;
     std::string Partial;  // a line begun in an earlier piece
 };
 
