@@ -110,6 +110,9 @@ public:
 private:
     static const char* Find(const char* at, const char* end, char byte)
     {
+        // An empty piece may have no storage at all, and memchr takes none.
+        if (at == end)
+            return end;
         const void* found = std::memchr(at, byte, std::size_t(end - at));
         return found ? static_cast<const char*>(found) : end;
     }
