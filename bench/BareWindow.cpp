@@ -11,11 +11,12 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 // The yardsticks for start-up: Qt Widgets windows that open and quit when the
 // event loop first runs out of work, as the program's first idle-time read
-// does. Without arguments the window is empty, the floor of any window. With
+// does, and print "ready" there. Without arguments the window is empty, the floor of any window. With
 // "same LINES" it shows what the program's window shows at start-up, built
 // from plain Qt widgets at the same size (855 x 152 inside the frame, scaled
 // to the font as the program scales it): the device lines of the file LINES
@@ -79,5 +80,10 @@ int main(int argc, char** argv)
     window.show();
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      &application, [] { QCoreApplication::exit(0); });
-    return application.exec();
+    const int status = application.exec();
+    // Start-up ends here (bench/until-ready.py); tearing the window down is
+    // no part of it.
+    std::puts("ready");
+    std::fflush(stdout);
+    std::_Exit(status);
 }

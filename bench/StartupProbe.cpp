@@ -14,13 +14,15 @@
 #include <QToolTip>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 
 // The program's start-up, timed from the outside: the main window opens as
 // in the program itself (app/Skorvalin.cpp), and the process quits at the
-// first idle-time read of the speed mode, which is where start-up ends.
+// first idle-time read of the speed mode, which is where start-up ends, and
+// prints "ready" there.
 //
 // With --lines it then prints the device list's lines, which the
 // same-content window shows. With --shown it quits instead when the window
@@ -122,5 +124,10 @@ int main(int argc, char** argv)
         if (const auto* list = MainForm.findChild<QListWidget*>(QStringLiteral("UnloadedList")))
             for (int row = 0; row < list->count(); ++row)
                 std::printf("%s\n", list->item(row)->text().toUtf8().constData());
-    return status;
+    // Start-up ends at the first read, or the first paint (bench/until-ready.py);
+    // tearing the window down is no part of it.
+    if (!printLines && !pointer)
+        std::puts("ready");
+    std::fflush(stdout);
+    std::_Exit(status);
 }

@@ -14,7 +14,11 @@
 # after building the bench preset. hyperfine runs each program's runs in one
 # block, so a change in the machine's load falls on one program more than
 # another; the goals' figures are therefore the last lines: the medians of
-# TURNS turns in which the four programs take turns, one run each.
+# TURNS turns in which the four programs take turns, one run each, each timed
+# until it prints "ready" where start-up ends (bench/until-ready.py).
+# hyperfine's figures also hold the ending of each process, which for the
+# program includes the kernel's closing of the device watch's inotify
+# descriptor: 4 to 20 ms here, waiting without using the processor.
 #
 # Then what a device file says that no message can repeat: a 30 MB device
 # file whose one device has a 20 MB note, and the largest file allowed (64
@@ -65,18 +69,20 @@ done
 
 hyperfine --shell=none --warmup 5 --runs 10 --command-name "empty window" "$bin/bare_window" "${arguments[@]}"
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-for i in "${!names[@]}"; do : > "$work/times.$i"; done
-for _ in $(seq "$turns"); do
-    hyperfine --shell=none --runs 1 --style none --export-csv "$work/turn.csv" "${arguments[@]}" > /dev/null
-    # One line per program, in the order given; the second field is the time.
-    awk -F, -v folder="$work" 'NR > 1 { print $2 >> (folder "/times." (NR - 2)) }' "$work/turn.csv"
+# The goals' figures: the programs in turns, each timed until it prints
+# "ready" where start-up ends, without the ending of its process.
+ready=()
+for i in "${!names[@]}"; do
+    [ "$i" -eq 0 ] || ready+=(::)
+    read -r -a words <<< "${commands[$i]}"
+    ready+=("$i" "${words[@]}")
 done
-echo "Interleaved, medians of $turns turns, as a ratio to the same-content window:"
+"$root/bench/until-ready.py" "$turns" "${ready[@]}" > "$work/medians"
+median_of() { awk -v name="$1" '$1 == name { print $2 }' "$work/medians"; }
+echo "In turns, medians of $turns, until ready, as a ratio to the same-content window:"
 for pair in "0 1 sample" "2 3 largest"; do
     read -r same program catalogue <<< "$pair"
-    awk -v catalogue="$catalogue" -v same="$(median < "$work/times.$same")" \
-        -v program="$(median < "$work/times.$program")" 'BEGIN {
+    awk -v catalogue="$catalogue" -v same="$(median_of "$same")" -v program="$(median_of "$program")" 'BEGIN {
         printf "  %-8s catalogue: same-content window %.1f ms, Skorvalin %.1f ms: %.2f x\n",
             catalogue, same * 1000, program * 1000, program / same }'
 done
@@ -91,16 +97,11 @@ for file in one-device long-note largest; do
     printf '%-10s list diagnostics: %s bytes\n' "$file" \
         "$(TVRDEV_SIMULATE="$work/notes/$file.ini" "$work/notes/skorvalin-cli" list 2>&1 > /dev/null | wc -c)"
 done
-for file in one-device long-note largest; do : > "$work/notes/times.$file"; done
-for _ in $(seq "$turns"); do
-    hyperfine --shell=none --runs 1 --style none --export-csv "$work/turn.csv" \
-        --command-name one-device "env TVRDEV_SIMULATE=$work/notes/one-device.ini $work/notes/startup_probe --shown" \
-        --command-name long-note "env TVRDEV_SIMULATE=$work/notes/long-note.ini $work/notes/startup_probe --shown" \
-        --command-name largest "env TVRDEV_SIMULATE=$work/notes/largest.ini $work/notes/startup_probe --shown" > /dev/null
-    awk -F, -v folder="$work/notes" 'NR > 1 { print $2 >> (folder "/times." $1) }' "$work/turn.csv"
-done
-awk -v one="$(median < "$work/notes/times.one-device")" -v long="$(median < "$work/notes/times.long-note")" \
-    -v largest="$(median < "$work/notes/times.largest")" -v turns="$turns" 'BEGIN {
+"$root/bench/until-ready.py" "$turns" \
+    one-device env TVRDEV_SIMULATE="$work/notes/one-device.ini" "$work/notes/startup_probe" --shown :: \
+    long-note env TVRDEV_SIMULATE="$work/notes/long-note.ini" "$work/notes/startup_probe" --shown :: \
+    largest env TVRDEV_SIMULATE="$work/notes/largest.ini" "$work/notes/startup_probe" --shown > "$work/medians"
+awk -v one="$(median_of one-device)" -v long="$(median_of long-note)" -v largest="$(median_of largest)" -v turns="$turns" 'BEGIN {
     printf "Long notes, until the window first paints, medians of %d turns: one device %.1f ms, 30 MB with a 20 MB note %.1f ms (%.2f x), 64 MiB %.1f ms (%.2f x)\n",
         turns, one * 1000, long * 1000, long / one, largest * 1000, largest / one }'
 
