@@ -1,6 +1,6 @@
 #include "Arguments.h"
 
-#include "HexDigits.h"
+#include "Number.h"
 #include "ReportTime.h"
 #include "SpeedModeProtocol.h"
 #include "TVRDEV.h"
@@ -437,7 +437,7 @@ std::optional<std::uint64_t> SerialArgument(const QString& text)
                 return std::nullopt;
         digits.remove(u' ');
     }
-    return ParseHexDigits(digits.toStdString(), 16);
+    return ReadHexDigits(digits.toStdString(), 16);
 }
 
 ParsedArguments ParseArguments(const QStringList& arguments)

@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 
 #include "ExecutableDirectory.h"
-#include "HexDigits.h"
+#include "Number.h"
 #include "Text.h"
 #include "catalogue/IniReader.h"
 
@@ -98,7 +98,7 @@ private:
     // repeats the product read then.
     void BeginSection(std::string_view name)
     {
-        const auto pid = ParseHexDigits(name, 4);
+        const auto pid = ReadHexDigits(name, 4);
         if (!pid)
             return;
         if (*pid >= FirstProduct.size())

@@ -1,5 +1,6 @@
 #include "simulated/SimulatedBusFile.h"
 
+#include "Number.h"
 #include "catalogue/IniReader.h"
 #include "Text.h"
 
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <limits>
 
 namespace skorvalin {
@@ -19,21 +19,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::size_t kUtf16MarkSize = 2;
 constexpr std::size_t kUtf16UnitSize = 2;
-
-// Decimal, or hexadecimal after 0x; the whole text must be the number.
-std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t max)
-{
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        text.remove_prefix(2);
-        base = 16;
-    }
-    std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || number > max)
-        return std::nullopt;
-    return number;
-}
 
 // The decimal number of a "Device N" section, however large, so that an
 // index out of range can be named; none for any other section.
@@ -47,7 +32,7 @@ std::optional<std::uint64_t> DeviceNumberOf(std::string_view sectionName)
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     constexpr auto kLargest = std::numeric_limits<std::uint64_t>::max();
-    return ParseNumber(number, kLargest).value_or(kLargest);
+    return ReadNumber(number, NumberForm::Decimal, 0, kLargest).value_or(kLargest);
 }
 
 // "[Device 2]"
@@ -103,7 +88,7 @@ std::optional<SimulatedDevice> ReadDevice(const SectionKeys& keys, std::string_v
         const std::optional<IniKey>& found = keys.Known[index];
         if (!found || found->Value.empty())
             return std::nullopt;
-        auto parsed = ParseNumber(found->Value, max);
+        auto parsed = ReadNumber(found->Value, NumberForm::DecimalOrHex, 0, max);
         if (!parsed && valid) {
             problem = Concat(SectionLabel(sectionName), ", whose ", key, "=", Echo(found->Value), " is not a number from 0 to ",
                              std::to_string(max), " (decimal, or hexadecimal after 0x)");

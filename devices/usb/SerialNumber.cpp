@@ -1,12 +1,12 @@
 #include "usb/SerialNumber.h"
 
-#include "HexDigits.h"
+#include "Number.h"
 
 namespace skorvalin {
 
 std::optional<std::uint64_t> ParseSerialNumber(std::string_view text)
 {
-    return ParseHexDigits(text, 16);
+    return ReadHexDigits(text, 16);
 }
 
 }  // namespace skorvalin

@@ -1,14 +1,13 @@
 #include "usb/UsbSettings.h"
 
 #include "ExecutableDirectory.h"
-#include "HexDigits.h"
+#include "Number.h"
 #include "catalogue/IniReader.h"
 #include "SystemFile.h"
 #include "Text.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 
 namespace skorvalin {
 
@@ -24,7 +23,7 @@ void ReadVendorIds(std::string_view list, UsbSettings& settings)
             continue;
         // As lsusb shows an ID, or as it is written in code.
         const bool prefixed = item.size() > 2 && item[0] == '0' && (item[1] == 'x' || item[1] == 'X');
-        const auto id = ParseHexDigits(prefixed ? item.substr(2) : item, 4);
+        const auto id = ReadHexDigits(prefixed ? item.substr(2) : item, 4);
         if (!id) {
             settings.Ignored.push_back({"VendorIDs", std::string(item)});
             continue;
@@ -36,14 +35,13 @@ void ReadVendorIds(std::string_view list, UsbSettings& settings)
 
 void ReadTimeout(std::string_view text, UsbSettings& settings)
 {
-    unsigned int timeout = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), timeout);
     // libusb takes 0 as "wait for ever", which would freeze the window on a silent device.
-    if (error != std::errc() || end != text.data() + text.size() || timeout == 0 || timeout > kMaxTimeoutMs) {
+    const auto timeout = ReadNumber(text, NumberForm::Decimal, 1, kMaxTimeoutMs);
+    if (!timeout) {
         settings.Ignored.push_back({"TimeoutMs", std::string(text)});
         return;
     }
-    settings.TimeoutMs = timeout;
+    settings.TimeoutMs = static_cast<unsigned int>(*timeout);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "FuzzCheck.h"
-#include "HexDigits.h"
+#include "Number.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/IniReader.h"
 
@@ -48,7 +48,7 @@ void CheckProducts(const IniFile& file, const std::vector<TKnownPIDData>& produc
 {
     std::size_t next = 0;
     for (const IniSection& section : file.Sections()) {
-        const auto pid = ParseHexDigits(section.Name, 4);
+        const auto pid = ReadHexDigits(section.Name, 4);
         if (!pid)
             continue;
         const IniSection& first = *file.FindSection(section.Name);

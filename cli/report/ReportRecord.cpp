@@ -1,11 +1,10 @@
 #include "ReportRecord.h"
 
-#include "HexDigits.h"
+#include "Number.h"
 #include "Journal.h"
 #include "ResultLine.h"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 namespace skorvalin::cli {
@@ -47,21 +46,12 @@ std::optional<SettingOutcome> OutcomeOf(std::string_view word)
     return std::nullopt;
 }
 
-std::optional<std::uint32_t> DecimalCode(std::string_view text)
-{
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // Product IDs are written with four digits, or more for a wider ID.
 std::optional<std::uint32_t> ProductIdOf(std::string_view text)
 {
     if (text.size() < 4 || text.size() > 8)
         return std::nullopt;
-    const auto value = ParseHexDigits(text, text.size());
+    const auto value = ReadHexDigits(text, text.size());
     return value ? std::optional(std::uint32_t(*value)) : std::nullopt;
 }
 
@@ -112,7 +102,7 @@ EntryKind ReadRecord(const EntryFields& fields, JournalTime time, JournalRecord&
     record.Station = *fields.Hostname;
     record.Time = time;
     if (fields.SerialNumber) {
-        record.SerialNumber = ParseHexDigits(*fields.SerialNumber, 16);
+        record.SerialNumber = ReadHexDigits(*fields.SerialNumber, 16);
         if (!record.SerialNumber)
             return EntryKind::Unreadable;
     }
@@ -129,10 +119,10 @@ EntryKind ReadRecord(const EntryFields& fields, JournalTime time, JournalRecord&
         return EntryKind::Unreadable;
     record.Outcome = *outcome;
     if (kind->Kind == RecordEvent::Failed) {
-        const auto code = fields.ErrorCode ? DecimalCode(*fields.ErrorCode) : std::nullopt;
+        const auto code = fields.ErrorCode ? ReadNumber(*fields.ErrorCode, NumberForm::Decimal, 0, UINT32_MAX) : std::nullopt;
         if (!code || !fields.ErrorText)
             return EntryKind::Unreadable;
-        record.ErrorCode = *code;
+        record.ErrorCode = static_cast<std::uint32_t>(*code);
         record.ErrorText = *fields.ErrorText;
     }
     return EntryKind::Record;

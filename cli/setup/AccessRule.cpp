@@ -1,6 +1,6 @@
 #include "AccessRule.h"
 
-#include "HexDigits.h"
+#include "Number.h"
 #include "Text.h"
 
 #include <QStringList>
@@ -47,7 +47,7 @@ RuleDifference CompareAccessRule(std::string_view installed, const std::vector<s
         installed = end == std::string_view::npos ? std::string_view() : installed.substr(end + 1);
         if (line.empty() || line.front() == '#')
             continue;
-        const auto id = line.starts_with(kLineStart) ? ParseHexDigits(line.substr(kLineStart.size(), 4), 4) : std::nullopt;
+        const auto id = line.starts_with(kLineStart) ? ReadHexDigits(line.substr(kLineStart.size(), 4), 4) : std::nullopt;
         const std::string_view rest = id ? line.substr(kLineStart.size() + 4) : std::string_view();
         if (!id || !rest.starts_with('"')) {
             difference.OtherLines.push_back(number);

@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include "Number.h"
 #include "Text.h"
 
 #include <QJsonValue>
@@ -11,7 +12,6 @@
 #include <sys/uio.h>
 #include <syslog.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -79,15 +79,6 @@ std::optional<std::string> FieldValue(const QJsonValue& value)
     return std::nullopt;
 }
 
-std::optional<unsigned long long> ParseDecimal(std::string_view text)
-{
-    unsigned long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::string_view MessageIdOf(std::string_view event)
@@ -107,8 +98,8 @@ bool StreamIsJournal(int descriptor)
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos)
         return false;
-    const auto device = ParseDecimal(text.substr(0, colon));
-    const auto inode = ParseDecimal(text.substr(colon + 1));
+    const auto device = ReadNumber(text.substr(0, colon), NumberForm::Decimal);
+    const auto inode = ReadNumber(text.substr(colon + 1), NumberForm::Decimal);
     struct stat status {};
     if (!device || !inode || ::fstat(descriptor, &status) != 0)
         return false;
