@@ -5,7 +5,7 @@
 #include "NoDevicesAdvice.h"
 #include "TVRDEV.h"
 #include "Text.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 namespace skorvalin {
 

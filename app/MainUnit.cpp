@@ -8,7 +8,7 @@
 #include "NoDevicesAdvice.h"
 #include "Scaling.h"
 #include "SkorvalinApplication.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 #include "WindowRole.h"
 
 #include <QAbstractEventDispatcher>

@@ -2,7 +2,7 @@
 
 #include "simulated/SimulatedBus.h"
 #include "usb/UsbBus.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <cstdlib>
 

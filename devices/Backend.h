@@ -3,9 +3,12 @@
 #include "Diagnostics.h"
 #include "TVRDEV.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace skorvalin {
 
@@ -27,10 +30,27 @@ struct BackendChoice {
 BackendChoice ChosenBackend();
 
 // The library on a backend. Its diagnostics go to `diagnostics`, as they
-// arise: while it opens, and whenever it looks for devices again.
+// arise: while it opens, and at every scan for devices.
 std::unique_ptr<DeviceLibrary> OpenDeviceLibraryOn(const BackendChoice& backend, DiagnosticSink diagnostics = {});
 
 // The library on the chosen backend.
 std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(DiagnosticSink diagnostics = {});
+
+// A USB device as its descriptor names it, whoever made it.
+struct AttachedUsbDevice {
+    std::uint16_t VendorId = 0;
+    std::uint16_t ProductId = 0;
+    std::string Location;  // "USB bus 1, port 2.3", as the library describes its devices
+};
+
+struct UsbInventory {
+    StatusCode Status = 0;  // why the devices could not be listed; 0 when they were
+    std::vector<AttachedUsbDevice> Devices;
+};
+
+// Every attached USB device, from its descriptor alone: none is opened, and
+// the settings' vendor IDs play no part. For a person who has yet to find the
+// maker's vendor IDs.
+UsbInventory ListUsbDevices();
 
 }  // namespace skorvalin

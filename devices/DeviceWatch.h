@@ -35,8 +35,8 @@ public:
 // A watch over the library's own backend: the device file of the simulated
 // bus, libusb's hotplug notification on USB for the maker's vendor IDs alone.
 // Null when the backend cannot tell of changes; the reason goes to
-// `diagnostics`, unless the library has said it already (no USB in use). The watch must end before
-// the library does.
+// `diagnostics`, unless the library's own diagnostics gave it (no USB in
+// use). The watch must end before the library does.
 std::unique_ptr<DeviceWatch> WatchDeviceChanges(DeviceLibrary& library, DiagnosticSink diagnostics = {});
 
 }  // namespace skorvalin

@@ -1,8 +1,19 @@
 #include "TVRDEV.h"
 
+#include "DeviceWatch.h"
+
 #include <algorithm>
+#include <cerrno>
 
 namespace skorvalin {
+
+std::unique_ptr<DeviceWatch> DeviceLibrary::WatchChanges(StatusCode& status)
+{
+    status = ENOTSUP;
+    return nullptr;
+}
+
+std::filesystem::path DeviceLibrary::DeviceNode(int) { return {}; }
 
 void StoreDescription(std::string_view description, std::uint32_t* textSize, char* text)
 {

@@ -3,9 +3,13 @@
 #include "Diagnostics.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string_view>
 
 namespace skorvalin {
+
+class DeviceWatch;
 
 // 0 is success; anything else is the platform's own error code (an errno
 // value on Linux), whose text comes from the system's message table.
@@ -14,11 +18,11 @@ using StatusCode = std::uint32_t;
 inline constexpr int kMaxDevices = 32;
 
 // The size of the description buffer that a redetection hands to
-// QueryDeviceInfo, as the maker's library has always been given it.
+// QueryDeviceInfo, as the maker's library is given it.
 inline constexpr std::uint32_t kDescriptionSize = 260;
 
-// The device library: everything the program knows of the devices goes
-// through these six operations, whichever backend answers them.
+// The device library: the programs list, name and set the devices through
+// these six operations alone, whichever backend answers them.
 class DeviceLibrary {
 public:
     virtual ~DeviceLibrary() = default;
@@ -48,6 +52,18 @@ public:
     virtual StatusCode GenericVendorWrite(int deviceIndex, std::uint8_t request, std::uint16_t value,
                                           std::uint16_t index, std::uint32_t dataSize,
                                           const std::uint8_t* data) = 0;
+
+    // Beside the six operations, what only the backend itself knows. A
+    // library that cannot answer keeps these defaults.
+
+    // A watch over the devices arriving and leaving (see DeviceWatch.h); null
+    // with the system's code in `status` when the backend cannot tell, or
+    // with 0 when the library's diagnostics gave the reason already.
+    virtual std::unique_ptr<DeviceWatch> WatchChanges(StatusCode& status);
+
+    // The device file that the system gives access to the device by, for
+    // checking who may use it; empty when the device has none.
+    virtual std::filesystem::path DeviceNode(int deviceIndex);
 };
 
 // Puts a device description into QueryDeviceInfo's text buffer, when one is

@@ -5,7 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "DeviceList.h"
 #include "simulated/SimulatedBus.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 #include "support/CaseName.h"
 #include "support/DiagnosticLog.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 #include "simulated/SimulatedBus.h"
 #include "SystemFile.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 #include "support/DiagnosticLog.h"
 #include "support/CaseName.h"
 #include "support/GeneratedInputs.h"

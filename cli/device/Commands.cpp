@@ -6,7 +6,7 @@
 #include "ResultLine.h"
 #include "SpeedMode.h"
 #include "Text.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,7 @@
 #include "simulated/SimulatedBus.h"
 
+#include "simulated/DeviceFileWatch.h"
+
 #include "SpeedModeProtocol.h"
 #include "SystemFile.h"
 #include "Text.h"
@@ -160,6 +162,11 @@ StatusCode SimulatedBus::GenericVendorWrite(int deviceIndex, std::uint8_t reques
             return ENODEV;
         return int(SetSpeedModeInFile(bytes, deviceIndex, data[0]));
     }));
+}
+
+std::unique_ptr<DeviceWatch> SimulatedBus::WatchChanges(StatusCode& status)
+{
+    return WatchDeviceFile(DeviceFile, Slots, status);
 }
 
 }  // namespace skorvalin

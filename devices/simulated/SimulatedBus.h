@@ -45,9 +45,8 @@ public:
                                   std::uint16_t index, std::uint32_t dataSize,
                                   const std::uint8_t* data) override;
 
-    const std::filesystem::path& File() const { return DeviceFile; }
-    // The devices as the file described them at the last look.
-    const std::array<std::optional<SimulatedDevice>, kMaxDevices>& Listed() const { return Slots; }
+    // A watch on the device file, against the devices it listed at the last scan.
+    std::unique_ptr<DeviceWatch> WatchChanges(StatusCode& status) override;
 
 private:
     void Load();
@@ -59,7 +58,7 @@ private:
     std::filesystem::path DeviceFile;
     DiagnosticSink Diagnostics;
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Slots;
-    // Each look and each request reads the whole file into this one room,
+    // Each scan and each request reads the whole file into this one buffer,
     // which stays: a file of many megabytes would otherwise take fresh memory each time.
     mutable std::string FileBytes;
 };

@@ -1,9 +1,11 @@
 #include "usb/UsbBus.h"
 
+#include "Backend.h"
 #include "usb/SerialNumber.h"
 #include "SystemErrorText.h"
 #include "SystemFile.h"
 #include "usb/UsbErrors.h"
+#include "usb/UsbHotplug.h"
 
 #include <libusb.h>
 
@@ -52,6 +54,15 @@ std::string Location(libusb_device* device)
     for (int i = 0; i < depth; ++i)
         text += (i == 0 ? ", port " : ".") + std::to_string(ports[i]);
     return text;
+}
+
+// The device file of the node that usbfs gives the device.
+std::filesystem::path NodeOf(libusb_device* device)
+{
+    char node[sizeof "/dev/bus/usb/255/255"];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", unsigned(libusb_get_bus_number(device)),
+                  unsigned(libusb_get_device_address(device)));
+    return node;
 }
 
 // Calls `each` for every attached USB device whose descriptor can be read;
@@ -235,7 +246,7 @@ StatusCode UsbBus::GetDeviceSerialNumber(int deviceIndex, std::uint64_t* serialN
     if (device->SerialNumberIndex == 0)
         return ENODATA;
     // Within one listing the device itself is asked, so that a device gone
-    // since says so; one found again answers what it said before.
+    // since fails the request; one found again gives the serial number it gave before.
     if (device->Stayed && device->SerialNumber) {
         *serialNumber = *device->SerialNumber;
         return 0;
@@ -296,6 +307,23 @@ StatusCode UsbBus::GenericVendorWrite(int deviceIndex, std::uint8_t request, std
                           const_cast<std::uint8_t*>(data), dataSize, transferred);
 }
 
+std::unique_ptr<DeviceWatch> UsbBus::WatchChanges(StatusCode& status)
+{
+    // Without a context, USB is not in use, and the backend's diagnostics gave the reason.
+    status = 0;
+    if (!Context)
+        return nullptr;
+    return WatchUsbHotplug(Context.get(), Settings.VendorIds, status);
+}
+
+std::filesystem::path UsbBus::DeviceNode(int deviceIndex)
+{
+    const Device* device = Find(deviceIndex);
+    if (!device)
+        return {};
+    return NodeOf(device->Usb.get());
+}
+
 UsbInventory ListUsbDevices()
 {
     UsbInventory inventory;
@@ -304,12 +332,11 @@ UsbInventory ListUsbDevices()
         inventory.Status = StatusFromUsbError(error);
         return inventory;
     }
+    // A context of its own, released on return: no backend is open when the
+    // vendor IDs are still to be found.
     const UsbContext context(initialised);
     const int error = ForEachUsbDevice(context.get(), [&](libusb_device* device, const libusb_device_descriptor& descriptor) {
-        char node[32];
-        std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", unsigned(libusb_get_bus_number(device)),
-                      unsigned(libusb_get_device_address(device)));
-        inventory.Devices.push_back({descriptor.idVendor, descriptor.idProduct, Location(device), node});
+        inventory.Devices.push_back({descriptor.idVendor, descriptor.idProduct, Location(device)});
     });
     inventory.Status = error ? StatusFromUsbError(error) : 0;
     return inventory;

@@ -3,7 +3,7 @@
 #include "Diagnostics.h"
 #include "TVRDEV.h"
 #include "usb/UsbHandles.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <filesystem>
 #include <memory>
@@ -42,9 +42,13 @@ public:
                                   std::uint16_t index, std::uint32_t dataSize,
                                   const std::uint8_t* data) override;
 
-    // For the hotplug notification, which must share the backend's one context; null when USB is not in use.
+    // libusb's hotplug notification on the backend's one context, for its vendor IDs.
+    std::unique_ptr<DeviceWatch> WatchChanges(StatusCode& status) override;
+    // "/dev/bus/usb/001/004", the device file that libusb opens.
+    std::filesystem::path DeviceNode(int deviceIndex) override;
+
+    // For tests that reach past the library; null when USB is not in use.
     libusb_context* LibusbContext() const { return Context.get(); }
-    const std::vector<std::uint16_t>& VendorIds() const { return Settings.VendorIds; }
 
 private:
     struct Device {
@@ -74,22 +78,5 @@ private:
     std::vector<Device> Devices;  // by device index
     std::vector<Device> Previous;  // the devices before ClearDevices, until they are found again
 };
-
-// A USB device as its descriptor names it, whoever made it.
-struct AttachedUsbDevice {
-    std::uint16_t VendorId = 0;
-    std::uint16_t ProductId = 0;
-    std::string Location;  // "USB bus 1, port 2.3"
-    std::string Node;      // "/dev/bus/usb/001/004", the device file a program opens
-};
-
-struct UsbInventory {
-    StatusCode Status = 0;  // why the devices could not be listed; 0 when they were
-    std::vector<AttachedUsbDevice> Devices;
-};
-
-// Every attached USB device, from its descriptor alone: none is opened. For
-// a person who has yet to find the maker's vendor IDs.
-UsbInventory ListUsbDevices();
 
 }  // namespace skorvalin

@@ -79,7 +79,7 @@ public:
         std::uint64_t signalled = 0;
         while (::read(Signal, &signalled, sizeof signalled) > 0) {
         }
-        // Handling failed, so a change may have been missed: the program looks again.
+        // Handling failed, so a change may have been missed: the program scans again.
         return std::exchange(Changed, false) || error != LIBUSB_SUCCESS;
     }
 

@@ -6,7 +6,7 @@
 // program, the file that the program beside it reads too.
 
 #include "UsbTestbed.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include "ExecutableDirectory.h"
 #include "Number.h"
@@ -80,6 +80,13 @@ UsbSettings LoadUsbSettings(const std::filesystem::path& file)
     return ReadUsbSettings(IniFile::Parse(std::move(bytes)));
 }
 
+std::string NoVendorIdText(const UsbSettings& settings)
+{
+    const bool ignoredIds = std::any_of(settings.Ignored.begin(), settings.Ignored.end(),
+                                        [](const IgnoredSetting& value) { return value.Key == "VendorIDs"; });
+    return ignoredIds ? "no usable vendor ID is set" : "no vendor ID is set";
+}
+
 std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const std::filesystem::path& file)
 {
     const std::string quoted = Concat("\"", file.string(), "\"");
@@ -88,21 +95,20 @@ std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const s
                  Concat("Cannot read the USB settings file ", quoted, ": ",
                         FileErrorText(settings.ReadError, kMaxUsbSettingsFileSize), "; no device is listed.")}};
     std::vector<Diagnostic> said;
-    bool vendorIdIgnored = false;
     if (!settings.Ignored.empty()) {
         std::vector<std::string> ignored;
         for (const IgnoredSetting& value : settings.Ignored) {
             ignored.push_back(value.Text());
             if (value.Key == "TimeoutMs")
                 ignored.back() += Concat(", so ", std::to_string(settings.TimeoutMs), " is used");
-            vendorIdIgnored = vendorIdIgnored || value.Key == "VendorIDs";
         }
         said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ShortList(ignored, "; "), ".")});
     }
-    if (settings.VendorIds.empty())
-        said.push_back({DiagnosticCause::NoVendorIds, file,
-                        vendorIdIgnored ? Concat(quoted, " sets no usable vendor ID, so no device is listed.")
-                                        : Concat("No USB vendor ID is set in ", quoted, ", so no device is listed.")});
+    if (settings.VendorIds.empty()) {
+        std::string text = Concat(NoVendorIdText(settings), " in ", quoted, ", so no device is listed.");
+        text[0] = 'N';
+        said.push_back({DiagnosticCause::NoVendorIds, file, std::move(text)});
+    }
     return said;
 }
 

@@ -11,11 +11,8 @@ namespace skorvalin {
 
 class IniFile;
 
-// The device library's own settings file, beside the executable:
-//
-//   [USB]
-//   VendorIDs=abcd, 0x12ef   the maker's USB vendor IDs, four hexadecimal digits each, 0x or not
-//   TimeoutMs=1000           how long one transfer may take, 1 to 60000 milliseconds
+// The device library's own settings, which the USB backend reads and the
+// programs' set-up checks read too; TVRDEV.ini(5) describes the file.
 inline constexpr char kUsbSettingsFileName[] = "TVRDEV.ini";
 inline constexpr unsigned int kDefaultTimeoutMs = 1000;
 // A minute: discovery runs on the window's thread, so a longer wait for a
@@ -47,6 +44,10 @@ struct UsbSettings {
 // unreadable one, which also sets ReadError.
 UsbSettings ReadUsbSettings(const IniFile& file);
 UsbSettings LoadUsbSettings(const std::filesystem::path& file);
+
+// "no vendor ID is set", or "no usable vendor ID is set" when VendorIDs holds
+// values that are none: the one wording of every message that says so.
+std::string NoVendorIdText(const UsbSettings& settings);
 
 // What the settings give the USB backend to say, in order: a file that cannot
 // be read, values that cannot be used, no vendor ID. `file` is named as a
