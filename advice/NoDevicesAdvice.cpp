@@ -40,13 +40,8 @@ NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QSt
                 QStringLiteral("Add a [Device N] section to it") + Then(retry, Takes::NextLook)};
     if (const Diagnostic* unreadable = FindDiagnostic(said, DiagnosticCause::SettingsUnreadable))
         return {TextOf(*unreadable), QStringLiteral("Make it readable") + Then(retry, Takes::NextStart), true};
-    if (const Diagnostic* noIds = FindDiagnostic(said, DiagnosticCause::NoVendorIds)) {
-        const Diagnostic* ignored = FindDiagnostic(said, DiagnosticCause::SettingsValuesIgnored);
-        return {ignored ? QStringLiteral("No usable USB vendor ID is set: %1").arg(TextOf(*ignored))
-                        : QStringLiteral("No USB vendor ID is set, so no device is looked for."),
-                AsSentence(VendorIdsAdvice(noIds->File)) + Then(retry, Takes::NextStart),
-                true};
-    }
+    if (const Diagnostic* noIds = FindDiagnostic(said, DiagnosticCause::NoVendorIds))
+        return {TextOf(*noIds), AsSentence(VendorIdsAdvice(noIds->File)) + Then(retry, Takes::NextStart), true};
     if (const Diagnostic* unavailable = FindDiagnostic(said, DiagnosticCause::UsbUnavailable))
         return {TextOf(*unavailable),
                 QStringLiteral("Check that this computer's USB works") + Then(retry, Takes::NextLook), true};

@@ -14,9 +14,9 @@ namespace skorvalin {
 // only when it starts, so a change to them needs a new start there.
 enum class Retry { Redetect, RunAgain };
 
-// Why no device is listed and what to do about it, from what the device
-// library said while it listed nothing: the first of these causes that it
-// said, in this order: a simulated device file that cannot be read or lists
+// Why no device is listed and what to do about it, from the device library's
+// messages while it listed nothing: the first of these causes among them, in
+// this order: a simulated device file that cannot be read or lists
 // no device, settings that cannot be read or set no usable vendor ID, a USB
 // that cannot be used; otherwise nothing with the vendor IDs set in
 // `settingsFile` is attached.
@@ -28,7 +28,7 @@ struct NoDevicesAdvice {
 
 NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry);
 
-// Whether what the library said means that the set-up is broken, so that no
+// Whether the library's messages mean that the set-up is broken, so that no
 // device can be listed whatever is attached: no vendor ID, settings or a
 // simulated device file that cannot be read, a USB that cannot be used.
 bool SetupIsBroken(const std::vector<Diagnostic>& said);

@@ -34,6 +34,26 @@ protected:
 
     std::filesystem::path DeviceFile() const { return Program.Folder().Path("devices.ini"); }
     CliResult Run(const QStringList& arguments) const { return Program.Run(arguments, Simulated); }
+    // setup-access writes udev's rules and reloads udev: as root it runs in a
+    // mount namespace of its own, with empty file systems over the rules and
+    // over udev's control socket, or not at all; any other user the system
+    // refuses both.
+    CliResult RunAwayFromUdev(const QStringList& arguments) const
+    {
+        if (::geteuid() != 0)
+            return Run(arguments);
+        static const QString kPrivateUdev = QStringLiteral(
+            "for folder in /etc/udev /run/udev; do"
+            " [ ! -d \"$folder\" ] || mount -t tmpfs -o mode=0755 skorvalin-test \"$folder\" || exit 99;"
+            " done; exec \"$@\"");
+        QProcess process;
+        Program.StartAs("unshare", process,
+                        QStringList{"--mount", "--propagation", "private", "sh", "-c", kPrivateUdev, "sh",
+                                    QString::fromStdString(Program.Executable().string())}
+                            + arguments,
+                        Simulated);
+        return Finish(process);
+    }
     std::string Devices() const { return Program.Folder().Read("devices.ini"); }
     // What the program said, with its folder's path left out: the folder
     // lies wherever the tests were built, whose path may hold any word.
@@ -133,7 +153,7 @@ TEST_P(CannotWatch, EndsWithThreeAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(SetUps, CannotWatch, ::testing::Values(
     CannotWatchCase{"device file in a folder that is not there", "absent/devices.ini",
                     "Devices arriving and leaving cannot be watched: No such file or directory."},
-    CannotWatchCase{"no vendor ID set", nullptr, "No USB vendor ID is set in"}), CaseName());
+    CannotWatchCase{"no vendor ID set", nullptr, "No vendor ID is set in"}), CaseName());
 
 // A 30 MB device file with a note of 20 MB: what the program says of it stays short.
 TEST_F(CommandLine, WhatTheDeviceFileSaysIsRepeatedWithinBounds)
@@ -186,12 +206,12 @@ TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner
 }
 
 // Exit status 2 from the program itself; the refusals are tested in-process.
-// setup-access runs here too, as it would with its argument ignored: the
-// copy's folder holds no settings, so even as root it would write nothing.
+// setup-access runs here too, as it would with its argument ignored, away
+// from the host's udev.
 TEST_F(CommandLine, UsageErrorExitsWithTwoBeforeAnyDeviceIsOpened)
 {
     for (const QStringList& arguments : {QStringList{"set-speed", "0", "fast"}, QStringList{"setup-access", "now"}}) {
-        const CliResult result = Run(arguments);
+        const CliResult result = arguments.first() == "setup-access" ? RunAwayFromUdev(arguments) : Run(arguments);
         EXPECT_EQ(result.Exit, 2) << result.Err;
         EXPECT_EQ(result.Out, "");
         EXPECT_NE(result.Err.find("\nUsage: skorvalin-cli " + arguments.first().toStdString()), std::string::npos) << result.Err;

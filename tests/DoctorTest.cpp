@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                    s.ServiceEnabled = true;
                    s.ServiceUser = "nobody";
                },
-               {"service"}, "runs as nobody, who may not use the device at USB bus 1, port 1"},
+               {"service"},
+               "runs as nobody, who may not use Bridge (Device #0/SN: 0000 0000 0000 00AB) at USB bus 1, port 1 "
+               "(/dev/bus/usb/001/002)"},
     DoctorCase{"udev rule missing an ID", Bus::Usb,
                [](Bench& s) { s.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd, 12ef\n"); },
                {"udev-rule"}, "it has no line for 12ef run 'sudo skorvalin-cli setup-access'"},
@@ -254,7 +256,46 @@ INSTANTIATE_TEST_SUITE_P(Checks, DoctorTest, ::testing::Values(
                "add a [9999] section"},
     DoctorCase{"simulated product not in the catalogue", Bus::Simulated,
                [](Bench& s) { s.DeviceFile = "[Device 3]\nProductID=0x2001\nSerialNumber=1\n"; }, {"product"},
-               "Unknown PID [2001] (Device #3): the catalogue does not know product 2001"}), CaseName());
+               "Unknown PID [2001] (Device #3/SN: 0000 0000 0000 0001): the catalogue does not know product 2001"}),
+    CaseName());
+
+// Every device that doctor names is named by its label, as set-speed names it:
+// with the serial number, or "<error>", whatever the catalogue knows of it.
+struct LabelCase {
+    const char* What;
+    const char* DeviceFile;
+    const char* Label;
+};
+
+class DoctorNames : public DoctorBench, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(DoctorNames, EachDeviceByTheLabelSetSpeedGivesIt)
+{
+    const DoctorPlaces places =
+        Prepare({"", Bus::Simulated, [](Bench& s) { s.DeviceFile = GetParam().DeviceFile; }, {}, ""});
+    const QString label = QString::fromUtf8(GetParam().Label);
+    std::set<std::string> named;
+    for (const CheckResult& result : RunChecks(places)) {
+        if (result.Device.isEmpty())
+            continue;
+        named.insert(result.Check.toStdString());
+        EXPECT_EQ(result.Device, label) << result.Check.toStdString();
+        EXPECT_TRUE(result.Text.contains(label)) << result.Check.toStdString() << ": " << result.Text.toStdString();
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"open", "serial", "product"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DoctorNames, ::testing::Values(
+    LabelCase{"product in the catalogue", "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\n",
+              "Bridge (Device #0/SN: 0000 0000 0000 00AB)"},
+    LabelCase{"unknown product", "[Device 7]\nProductID=0x0777\nSerialNumber=0x1\n",
+              "Unknown PID [0777] (Device #7/SN: 0000 0000 0000 0001)"},
+    LabelCase{"unknown product without a serial number", "[Device 2]\nProductID=0x0777\nFailSerialNumber=5\n",
+              "Unknown PID [0777] (Device #2/SN: <error>)"},
+    LabelCase{"blank device", "[Device 1]\nProductID=0x8613\nSerialNumber=0x2\n",
+              "Blank Device (Device #1/SN: 0000 0000 0000 0002)"},
+    LabelCase{"product ID unknown", "[Device 4]\nProductID=0x1234\nSerialNumber=0x3\nFailQueryDeviceInfo=5\n",
+              "Unknown PID [0000] (Device #4/SN: 0000 0000 0000 0003)"}), CaseName());
 
 class DoctorReport : public DoctorBench {};
 
@@ -285,7 +326,8 @@ TEST_F(DoctorReport, PassesOnAWorkingSetUpAndPrintsTheSameAsJson)
         << text.toStdString();
     EXPECT_TRUE(text.contains("Bridge (Device #0/SN: 0000 0000 0000 00AB) has serial number 0000 0000 0000 00AB"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("skorvalin-watch@full.service may use the device at USB bus 1, port 1 (/dev/bus/usb/001/002) as root"))
+    EXPECT_TRUE(text.contains("skorvalin-watch@full.service may use Bridge (Device #0/SN: 0000 0000 0000 00AB) at USB bus 1, "
+                              "port 1 (/dev/bus/usb/001/002) as root"))
         << text.toStdString();
 }
 
@@ -380,7 +422,8 @@ TEST_P(ServiceAccess, FollowsTheNodesOwnerGroupAndMode)
                                       [](const CheckResult& result) { return result.Check == "service"; });
     ASSERT_NE(service, results.end());
     EXPECT_EQ(service->State, node.MayUse ? CheckState::Passed : CheckState::Failed) << service->Text.toStdString();
-    EXPECT_TRUE(service->Text.contains(node.MayUse ? "may use the device at USB bus 1, port 1" : "runs as nobody, who may not use"))
+    EXPECT_TRUE(service->Text.contains(node.MayUse ? "may use Bridge (Device #0/SN: 0000 0000 0000 00AB) at USB bus 1, port 1"
+                                                   : "runs as nobody, who may not use"))
         << service->Text.toStdString();
 }
 

@@ -35,18 +35,19 @@ TEST_P(NoDevices, AreExplainedByTheFirstCauseSaid)
 }
 
 const Diagnostic kSimulated{Cause::Simulated, "/srv/devices.ini", "The devices are simulated."};
-const Diagnostic kNoIds{Cause::NoVendorIds, "/etc/skorvalin/TVRDEV.ini", "No USB vendor ID is set."};
+const Diagnostic kNoIds{Cause::NoVendorIds, "/etc/skorvalin/TVRDEV.ini", "No vendor ID is set in it."};
 const Diagnostic kUnusable{Cause::UsbUnavailable, "", "USB cannot be used: No such device."};
 
 INSTANTIATE_TEST_SUITE_P(Causes, NoDevices, ::testing::Values(
-    AdviceCase{"no vendor ID", {kNoIds}, "No USB vendor ID is set, so no device is looked for.", true,
+    AdviceCase{"no vendor ID", {kNoIds}, "No vendor ID is set in it.", true,
                "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
                "hexadecimal digits each, separated by commas, then start the program again.",
                "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
                "hexadecimal digits each, separated by commas, then run the command again."},
-    AdviceCase{"no usable vendor ID",
-               {{Cause::SettingsValuesIgnored, "/etc/skorvalin/TVRDEV.ini", "ignored VendorIDs=zz."}, kNoIds},
-               "No usable USB vendor ID is set: ignored VendorIDs=zz.", true,
+    // The values ignored may be a timeout alone: the library's own words say which.
+    AdviceCase{"no vendor ID beside ignored values",
+               {{Cause::SettingsValuesIgnored, "/etc/skorvalin/TVRDEV.ini", "ignored TimeoutMs=0."}, kNoIds},
+               "No vendor ID is set in it.", true,
                "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "
                "hexadecimal digits each, separated by commas, then start the program again.",
                "Set the maker's vendor IDs as VendorIDs in the [USB] section of \"/etc/skorvalin/TVRDEV.ini\", four "

@@ -5,8 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace skorvalin;
 using namespace skorvalin::cli;
@@ -14,18 +25,77 @@ using namespace skorvalin::test;
 
 namespace {
 
-// The rule as setup-access must write it, spelt out here rather than taken
-// from the writer, so that a fault in the writer shows.
-constexpr char kRuleHeader[] =
-    "# Written by \"skorvalin-cli setup-access\" from VendorIDs in TVRDEV.ini: run it\n"
-    "# again after changing them. Lets the user logged in at the machine, and the\n"
-    "# members of group skorvalin, use the maker's USB devices; sorts before\n"
-    "# 73-seat-late.rules, which grants the user's access.\n";
+// setup-access runs here as root, with the rule file and udevadm of a test
+// folder: should it ever reach past them, for the system's rule folder or
+// udev's control socket, it finds empty file systems of this process's own
+// mount namespace. Without root it may touch neither anyway.
+class AwayFromUdev : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            return;
+        ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+        for (const char* folder : {"/etc/udev", "/run/udev"})
+            if (std::filesystem::is_directory(folder))
+                ASSERT_EQ(::mount("skorvalin-test", folder, "tmpfs", 0, "mode=0755"), 0) << folder << ": " << std::strerror(errno);
+    }
+};
 
+[[maybe_unused]] ::testing::Environment* const kAwayFromUdev = ::testing::AddGlobalTestEnvironment(new AwayFromUdev);
+
+// One rule line for a vendor ID, as setup-access writes it, for rules edited by hand.
 std::string RuleLine(const char* vendorId)
 {
     return std::string("SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"") + vendorId
            + "\", TAG+=\"uaccess\", GROUP=\"skorvalin\", MODE=\"0660\"\n";
+}
+
+// A rule file as udev reads it: every line that is neither blank nor a
+// comment is one rule, a list of KEY{attribute}, operator and quoted value,
+// separated by commas. Each rule maps its keys to operator and value; a line
+// that udev would not read fails the test.
+using UdevRule = std::map<std::string, std::string>;  // "ATTR{idVendor}" -> "==abcd"
+
+std::vector<UdevRule> ReadUdevRules(const std::string& text)
+{
+    static const std::regex kPair(R"re(\s*([A-Z_]+(?:\{[^}]*\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
+    std::vector<UdevRule> rules;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
+            continue;
+        UdevRule rule;
+        auto at = line.cbegin();
+        for (std::smatch pair; at != line.cend() && std::regex_search(at, line.cend(), pair, kPair,
+                                                                      std::regex_constants::match_continuous);
+             at = pair[0].second) {
+            const bool repeated = !rule.emplace(pair[1].str(), pair[2].str() + pair[3].str()).second;
+            EXPECT_FALSE(repeated) << pair[1].str() << " twice in: " << line;
+        }
+        EXPECT_TRUE(at == line.cend()) << "udev would not read: " << line;
+        rules.push_back(rule);
+    }
+    return rules;
+}
+
+// What the rules give access to: the vendor ID of each rule that matches USB
+// devices by their vendor ID alone and gives them to the user at the machine
+// and to the access group, read and write, and does nothing else.
+std::vector<std::string> GrantedVendorIds(const std::string& text)
+{
+    std::vector<std::string> granted;
+    for (UdevRule rule : ReadUdevRules(text)) {
+        const std::string vendorId = rule["ATTR{idVendor}"];
+        rule.erase("ATTR{idVendor}");
+        EXPECT_TRUE(std::regex_match(vendorId, std::regex("==[0-9a-f]{4}")))
+            << "sysfs gives idVendor as four lower-case digits, and udev compares it as text: " << vendorId;
+        EXPECT_EQ(rule, (UdevRule{{"SUBSYSTEM", "==usb"}, {"ENV{DEVTYPE}", "==usb_device"}, {"TAG", "+=uaccess"},
+                                  {"GROUP", "=skorvalin"}, {"MODE", "=0660"}}));
+        granted.push_back(vendorId.substr(2));
+    }
+    return granted;
 }
 
 // setup-access with its files in a test folder, and a udevadm that notes its
@@ -63,25 +133,54 @@ public:  // the table of refusals changes the set-up from outside
     QString Err;
 };
 
-TEST_F(SetupAccessTest, WritesTheRuleForExactlyTheSetIdsThenReloadsAndTriggersOnlyThose)
+// The vendor IDs of the settings, and what setup-access writes and runs for them.
+struct GrantCase {
+    const char* What;
+    const char* VendorIds;                // VendorIDs in TVRDEV.ini
+    std::vector<std::string> Granted;     // by the rule, in the settings' order
+    const char* Ignored;                  // part of what it says of a value it leaves out; empty when none
+};
+
+class SetupAccessGrants : public SetupAccessTest, public ::testing::WithParamInterface<GrantCase> {};
+
+TEST_P(SetupAccessGrants, ExactlyTheSetIdsToTheUserAtTheMachineAndTheGroupThenAppliesThem)
 {
+    Folder.Write("TVRDEV.ini", std::string("[USB]\nVendorIDs=") + GetParam().VendorIds + "\n");
     ASSERT_EQ(Run(), 0) << Err.toStdString();
 
-    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("abcd") + RuleLine("12ef"));
+    EXPECT_EQ(GrantedVendorIds(Rule()), GetParam().Granted) << Rule();
     EXPECT_EQ(std::filesystem::status(Setup.RuleFile).permissions(), std::filesystem::perms(0644));
-    EXPECT_EQ(UdevadmCalls(), "control --reload\n"
-                              "trigger --action=change --subsystem-match=usb --attr-match=idVendor=abcd\n"
-                              "trigger --action=change --subsystem-match=usb --attr-match=idVendor=12ef\n");
-    EXPECT_TRUE(Out.contains("abcd, 12ef")) << Out.toStdString();
+    std::string calls = "control --reload\n";
+    for (const std::string& id : GetParam().Granted)
+        calls += "trigger --action=change --subsystem-match=usb --attr-match=idVendor=" + id + "\n";
+    EXPECT_EQ(UdevadmCalls(), calls);
+    // doctor finds the rule as it should be for these settings.
+    std::vector<std::uint16_t> ids;
+    for (const std::string& id : GetParam().Granted)
+        ids.push_back(std::uint16_t(std::stoul(id, nullptr, 16)));
+    EXPECT_TRUE(CompareAccessRule(Rule(), ids).None()) << Rule();
+    if (*GetParam().Ignored)
+        EXPECT_TRUE(Err.contains(GetParam().Ignored)) << Err.toStdString();
+    else
+        EXPECT_TRUE(Err.isEmpty()) << Err.toStdString();
 }
 
-TEST_F(SetupAccessTest, ReplacesTheRuleAfterAnEditOfTheSettings)
+INSTANTIATE_TEST_SUITE_P(Settings, SetupAccessGrants, ::testing::Values(
+    GrantCase{"one ID", "abcd", {"abcd"}, ""},
+    GrantCase{"two IDs, upper-case and with 0x", "ABCD, 0x12EF", {"abcd", "12ef"}, ""},
+    GrantCase{"leading zeros", "0001", {"0001"}, ""},
+    GrantCase{"an ID twice", "abcd, abcd", {"abcd"}, ""},
+    // Only IDs read as four hexadecimal digits reach the rule; udev syntax in the value is left out and named.
+    GrantCase{"udev syntax in the value", "abcd\", RUN+=\"/bin/sh -c id\", 12ef, abcd\", MODE=\"0666", {"12ef"},
+              "not a vendor ID: abcd\""}), CaseName());
+
+TEST_F(SetupAccessTest, ARerunReplacesTheRuleAfterAnEditOfTheSettings)
 {
     ASSERT_EQ(Run(), 0);
     Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=beef\n");
     ASSERT_EQ(Run(), 0);
 
-    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("beef"));
+    EXPECT_EQ(GrantedVendorIds(Rule()), std::vector<std::string>{"beef"}) << Rule();
     // udev reads every file there; nothing but the rule may stay behind.
     const auto entries = std::distance(std::filesystem::directory_iterator(Folder.Path("rules.d")),
                                        std::filesystem::directory_iterator());
@@ -126,25 +225,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetupAccessRefusal, ::testing::Values(
                 "trigger --action=change --subsystem-match=usb --attr-match=idVendor=12ef\n",
                 false, "udevadm control --reload failed: broken"}), CaseName());
 
-TEST_F(SetupAccessTest, WithoutRootShowsTheRuleItWouldWrite)
+TEST_F(SetupAccessTest, WithoutRootShowsTheRuleItWritesAsRoot)
 {
     Setup.Root = false;
     EXPECT_EQ(Run(), 2);
-    EXPECT_TRUE(Out.contains(QString::fromStdString(kRuleHeader + RuleLine("abcd") + RuleLine("12ef"))))
-        << Out.toStdString();
-}
-
-// Only IDs parsed as four hexadecimal digits reach the rule; anything else in
-// the value, udev syntax included, is ignored and named.
-TEST_F(SetupAccessTest, PutsNothingButParsedIdsIntoTheRule)
-{
-    Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\", RUN+=\"/bin/sh -c id\", 12ef, abcd\", MODE=\"0666\n");
+    EXPECT_FALSE(RuleWritten());
+    const QString shown = Out;
+    Setup.Root = true;
     ASSERT_EQ(Run(), 0);
-
-    EXPECT_EQ(Rule(), kRuleHeader + RuleLine("12ef"));
-    EXPECT_EQ(Rule().find("RUN"), std::string::npos) << Rule();
-    EXPECT_EQ(Rule().find("0666"), std::string::npos) << Rule();
-    EXPECT_TRUE(Err.contains("not a vendor ID: abcd\"")) << Err.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(Rule()))) << shown.toStdString();
 }
 
 // The udevadm that setup-access runs is the system's, never one that the
@@ -190,7 +279,7 @@ TEST_P(RuleComparison, SaysWhatDiffersFromTheRuleSetupAccessWrites)
                                 && expected.OtherLines.empty());
 }
 
-const std::string kWritten = kRuleHeader + RuleLine("abcd") + RuleLine("12ef");
+const std::string kWritten = AccessRuleText({0xABCD, 0x12EF});
 // As setup-access wrote it before the group existed.
 const std::string kWithoutGroup = "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"12ef\", TAG+=\"uaccess\"\n";
 
@@ -201,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleComparison, ::testing::Values(
              {{0x12EF, 0xABCD}, {}, {}, {}, {}}},
     RuleCase{"upper-case digits", RuleLine("ABCD") + RuleLine("12EF"), {{0xABCD, 0x12EF}, {}, {}, {}, {}}},
     RuleCase{"empty", "", {{}, {0xABCD, 0x12EF}, {}, {}, {}}},
-    RuleCase{"an ID missing", kRuleHeader + RuleLine("abcd"), {{0xABCD}, {0x12EF}, {}, {}, {}}},
+    RuleCase{"an ID missing", AccessRuleText({0xABCD}), {{0xABCD}, {0x12EF}, {}, {}, {}}},
     RuleCase{"an ID no longer named", kWritten + RuleLine("1111"), {{0xABCD, 0x12EF, 0x1111}, {}, {0x1111}, {}, {}}},
     RuleCase{"without the group", RuleLine("abcd") + kWithoutGroup, {{0xABCD}, {}, {}, {0x12EF}, {}}},
     RuleCase{"the group may only read",
@@ -212,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, RuleComparison, ::testing::Values(
              kWritten + "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"1111\", "
                         "TAG+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"\n",
              {{0xABCD, 0x12EF}, {}, {0x1111}, {0x1111}, {}}},
-    RuleCase{"five digits", kWritten + RuleLine("abcde"), {{0xABCD, 0x12EF}, {}, {}, {}, {7}}},
+    RuleCase{"five digits", RuleLine("abcd") + RuleLine("12ef") + RuleLine("abcde"), {{0xABCD, 0x12EF}, {}, {}, {}, {3}}},
     RuleCase{"a line written by hand", "ATTR{idVendor}==\"abcd\", MODE=\"0666\"\n" + RuleLine("12ef"),
              {{0x12EF}, {0xABCD}, {}, {}, {1}}}), CaseName());
 

@@ -124,7 +124,7 @@ TEST_P(WithoutVendorIds, ListsNothingAndSaysWhereToSetThem)
     const std::string message = Diagnostics.Text();
     EXPECT_EQ(Lines(message), 1u) << message;
     EXPECT_TRUE(Diagnostics.Has(DiagnosticCause::NoVendorIds));
-    EXPECT_NE(message.find("No USB vendor ID is set in"), std::string::npos) << message;
+    EXPECT_NE(message.find("No vendor ID is set in"), std::string::npos) << message;
     EXPECT_NE(message.find(settingsFile.string()), std::string::npos) << message;
     EXPECT_EQ(makers.Openings(), 0);
 }

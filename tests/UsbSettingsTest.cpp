@@ -1,7 +1,7 @@
 #include "catalogue/IniReader.h"
 #include "SystemErrorText.h"
 #include "usb/UsbBus.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 #include "support/CaseName.h"
 #include "support/ChildProcess.h"
 #include "support/DiagnosticLog.h"
@@ -81,9 +81,13 @@ TEST_P(SettingsSay, WhatIsWrongWithThem)
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsSay, ::testing::Values(
     SaidCase{"usable", "[USB]\nVendorIDs=abcd\n", {}},
-    SaidCase{"no vendor ID", "[USB]\nVendorIDs=\n", {"No USB vendor ID is set in \"F\", so no device is listed."}},
+    SaidCase{"no vendor ID", "[USB]\nVendorIDs=\n", {"No vendor ID is set in \"F\", so no device is listed."}},
     SaidCase{"nothing usable", "[USB]\nVendorIDs=xyz1\n",
-             {"\"F\": not a vendor ID: xyz1.", "\"F\" sets no usable vendor ID, so no device is listed."}},
+             {"\"F\": not a vendor ID: xyz1.", "No usable vendor ID is set in \"F\", so no device is listed."}},
+    // A timeout that cannot be used says nothing of the vendor IDs.
+    SaidCase{"no vendor ID and an unusable timeout", "[USB]\nTimeoutMs=0\n",
+             {"\"F\": TimeoutMs=0 is not 1 to 60000 milliseconds, so 1000 is used.",
+              "No vendor ID is set in \"F\", so no device is listed."}},
     SaidCase{"some usable", "[USB]\nVendorIDs=abcd, xyz1\nTimeoutMs=0\n",
              {"\"F\": not a vendor ID: xyz1; TimeoutMs=0 is not 1 to 60000 milliseconds, so 1000 is used."}}),
     skorvalin::test::CaseName());

@@ -209,13 +209,13 @@ INSTANTIATE_TEST_SUITE_P(Causes, EmptyDeviceList, ::testing::Values(
                         folder.Write("TVRDEV.ini", "[USB]\nTimeoutMs=50\n");
                         return Usb(folder, "TVRDEV.ini", std::move(sink));
                     },
-                    "No USB vendor ID is set, so no device is looked for.\nSet the maker's vendor IDs as VendorIDs"},
+                    "TVRDEV.ini\", so no device is listed.\nSet the maker's vendor IDs as VendorIDs"},
     PlaceholderCase{"unusable vendor ID",
                     [](test::TestFolder& folder, DiagnosticSink sink) {
                         folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=zz\n");
                         return Usb(folder, "TVRDEV.ini", std::move(sink));
                     },
-                    "No usable USB vendor ID is set"},
+                    "No usable vendor ID is set in"},
     PlaceholderCase{"settings cannot be read",
                     [](test::TestFolder& folder, DiagnosticSink sink) {
                         std::filesystem::create_directory(folder.Path("TVRDEV.ini"));

@@ -16,6 +16,10 @@ namespace skorvalin::cli {
 // and purging the package removes it.
 std::filesystem::path AccessRuleFile();
 
+// The rule holds a line per vendor ID; the limit only keeps a link to
+// something else (a device, a huge file) from taking all memory.
+inline constexpr std::uint64_t kMaxAccessRuleFileSize = std::uint64_t(1) << 20;
+
 // The group whose members may use the maker's devices whoever is logged in at
 // the machine: the account that the package makes and the watch service runs as.
 std::string_view AccessGroup();

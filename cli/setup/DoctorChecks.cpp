@@ -12,11 +12,9 @@
 #include "SystemErrorText.h"
 #include "SystemFile.h"
 #include "Text.h"
-#include "usb/UsbBus.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <QStringList>
-
 
 #include <algorithm>
 #include <cerrno>
@@ -24,16 +22,6 @@
 namespace skorvalin::cli {
 
 namespace {
-
-// The rule file holds a few lines, as the settings do.
-constexpr std::uint64_t kMaxRuleFileSize = kMaxUsbSettingsFileSize;
-
-QString ReadError(StatusCode status, std::uint64_t maxSize)
-{
-    if (status == StatusCode(kNotARegularFile) || status == StatusCode(kFileTooLarge))
-        return QString::fromStdString(FileErrorText(int(status), maxSize));
-    return FailureText(status);
-}
 
 QString ProductIdText(std::uint32_t productId) { return QStringLiteral("product %1").arg(UpperHex(productId, 4)); }
 
@@ -58,12 +46,15 @@ public:
         // with its own enumeration, vendor-ID filter and requests.
         if (OpenLibrary()) {
             std::vector<ListedDevice> devices = DetectDevices(*Library, Known);
-            for (const ListedDevice& device : devices)
+            // Named as set-speed names them: with the serial number, whatever the product.
+            for (ListedDevice& device : devices) {
+                EnsureSerial(*Library, device);
                 Names.push_back(DeviceLabel(device));
+            }
             CheckDevices(devices);
             CheckEachDevice(devices);
             CheckCatalogue(devices);
-            CheckService();
+            CheckService(devices);
         } else {
             CheckCatalogue({});
         }
@@ -99,7 +90,9 @@ private:
         if (!std::filesystem::exists(Places.Backend.UsbSettings, missing)) {
             Fail("settings", QuotedPath(file) + " is missing", MissingSettingsAdvice());
         } else if (Settings.ReadError) {
-            Fail("settings", QuotedPath(file) + " cannot be read: " + ReadError(Settings.ReadError, kMaxUsbSettingsFileSize),
+            Fail("settings",
+                 QuotedPath(file) + " cannot be read: "
+                     + QString::fromStdString(FileErrorText(Settings.ReadError, kMaxUsbSettingsFileSize)),
                  ReadableFileAdvice(file));
         } else if (!Settings.Ignored.empty()) {
             std::vector<std::string> ignored;
@@ -110,10 +103,8 @@ private:
         } else {
             Pass("settings", QuotedPath(file) + " is readable and its values are usable");
         }
-        const bool ignoredIds = std::any_of(Settings.Ignored.begin(), Settings.Ignored.end(),
-                                            [](const IgnoredSetting& value) { return value.Key == "VendorIDs"; });
         if (Settings.VendorIds.empty())
-            Fail("vendor-ids", ignoredIds ? "no usable vendor ID is set" : "no vendor ID is set",
+            Fail("vendor-ids", QString::fromStdString(NoVendorIdText(Settings)),
                  VendorIdsAdvice(Places.Backend.UsbSettings) + AttachedUsbDevices());
         else
             Pass("vendor-ids", "VendorIDs: " + VendorIdList(Settings.VendorIds));
@@ -141,7 +132,7 @@ private:
     {
         const QString rule = QuotedPath(Places.RuleFile);
         std::string text;
-        const auto readable = StatusCode(ReadSystemFile(Places.RuleFile, kMaxRuleFileSize, text));
+        const int readable = ReadSystemFile(Places.RuleFile, kMaxAccessRuleFileSize, text);
         const RuleDifference difference = CompareAccessRule(readable == 0 ? text : std::string(), Settings.VendorIds);
         if (Settings.VendorIds.empty()) {
             // A rule written for IDs that the settings no longer name still gives access to them.
@@ -154,7 +145,8 @@ private:
         if (readable == ENOENT)
             return Fail("udev-rule", rule + " is missing", SetupAccessAdvice());
         else if (readable != 0)
-            return Fail("udev-rule", rule + " cannot be read: " + ReadError(readable, kMaxRuleFileSize),
+            return Fail("udev-rule",
+                        rule + " cannot be read: " + QString::fromStdString(FileErrorText(readable, kMaxAccessRuleFileSize)),
                         SetupAccessAdvice());
         const QString group = QString::fromLatin1(AccessGroup().data(), qsizetype(AccessGroup().size()));
         if (difference.None())
@@ -196,7 +188,7 @@ private:
         return true;
     }
 
-    // What the library said of the cause, one sentence after the other.
+    // The library's messages of these causes, one sentence after the other.
     QString SaidOf(std::initializer_list<DiagnosticCause> causes) const
     {
         QStringList texts;
@@ -281,7 +273,9 @@ private:
             Fail("catalogue", QuotedPath(file) + " cannot be read: " + QString::fromStdString(CatalogueErrorText(CatalogueError)),
                  CatalogueEncodingAdvice());
         } else if (CatalogueError != 0) {
-            Fail("catalogue", QuotedPath(file) + " cannot be read: " + ReadError(StatusCode(CatalogueError), kMaxCatalogueFileSize),
+            Fail("catalogue",
+                 QuotedPath(file) + " cannot be read: "
+                     + QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)),
                  ReadableFileAdvice(file));
         } else if (Known.empty()) {
             Fail("catalogue", QuotedPath(file) + " holds no product", EmptyCatalogueAdvice());
@@ -306,10 +300,10 @@ private:
         }
     }
 
-    void CheckService()
+    void CheckService(const std::vector<ListedDevice>& devices)
     {
         if (!Simulated() && !Settings.VendorIds.empty())
-            for (CheckResult& result : CheckWatchService(Places, Settings.VendorIds))
+            for (CheckResult& result : CheckWatchService(Places, *Library, devices))
                 Results.push_back(std::move(result));
     }
 

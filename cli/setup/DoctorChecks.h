@@ -22,7 +22,7 @@ struct CheckResult {
     QString Remedy;  // what to do about a failure; empty otherwise
 };
 
-// The files and the bus that the checks look at.
+// The files and the bus that the checks read.
 struct DoctorPlaces {
     BackendChoice Backend;              // the devices, as the programs open them, and the USB's settings
     std::filesystem::path CatalogueFile;

@@ -4,7 +4,6 @@
 #include "NoDevicesAdvice.h"
 #include "SetupAdvice.h"
 #include "SystemErrorText.h"
-#include "usb/UsbBus.h"
 
 #include <QStringList>
 
@@ -65,7 +64,8 @@ bool MayReadAndWrite(const struct stat& node, uid_t uid, const std::vector<gid_t
 // An enabled watch service runs as its own account, with no one logged in:
 // the devices must be open to that account's group, not only to the user at
 // the machine.
-std::vector<CheckResult> CheckWatchService(const DoctorPlaces& places, const std::vector<std::uint16_t>& vendorIds)
+std::vector<CheckResult> CheckWatchService(const DoctorPlaces& places, DeviceLibrary& library,
+                                           const std::vector<ListedDevice>& devices)
 {
     std::vector<CheckResult> results;
     auto add = [&results](CheckState state, const QString& text, const QString& remedy, const QString& device) {
@@ -83,20 +83,21 @@ std::vector<CheckResult> CheckWatchService(const DoctorPlaces& places, const std
         return results;
     }
     const std::vector<gid_t> groups = GroupsOf(*account);
-    const UsbInventory inventory = ListUsbDevices();
-    for (const AttachedUsbDevice& device : inventory.Devices) {
-        if (std::find(vendorIds.begin(), vendorIds.end(), device.VendorId) == vendorIds.end())
-            continue;
-        const QString name = QString::fromStdString(device.Location) + " (" + QString::fromStdString(device.Node) + ')';
-        struct stat node {};
-        if (::stat(device.Node.c_str(), &node) != 0)
-            add(CheckState::Failed, "the device at " + name + " cannot be looked at: " + FailureText(StatusCode(errno)),
-                "unplug it and plug it in again", name);
-        else if (MayReadAndWrite(node, account->pw_uid, groups))
-            add(CheckState::Passed, services + " may use the device at " + name + " as " + user, {}, name);
+    for (const ListedDevice& device : devices) {
+        const QString label = DeviceLabel(device);
+        const std::filesystem::path node = library.DeviceNode(device.Entry.DeviceIndex);
+        const QString place = LocateDevice(library, device.Entry.DeviceIndex).Text;
+        const QString name = (place.isEmpty() ? label : label + " at " + place)
+                             + " (" + QString::fromStdString(node.string()) + ')';
+        struct stat status {};
+        if (node.empty() || ::stat(node.c_str(), &status) != 0)
+            add(CheckState::Failed, name + " cannot be looked at: " + FailureText(node.empty() ? ENODEV : StatusCode(errno)),
+                ReplugAdvice(), label);
+        else if (MayReadAndWrite(status, account->pw_uid, groups))
+            add(CheckState::Passed, services + " may use " + name + " as " + user, {}, label);
         else
-            add(CheckState::Failed, services + " runs as " + user + ", who may not use the device at " + name,
-                ServiceAccessAdvice(user), name);
+            add(CheckState::Failed, services + " runs as " + user + ", who may not use " + name,
+                ServiceAccessAdvice(user), label);
     }
     return results;
 }

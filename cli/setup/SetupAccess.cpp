@@ -5,7 +5,7 @@
 #include "NoDevicesAdvice.h"
 #include "SetupAdvice.h"
 #include "SystemFile.h"
-#include "usb/UsbSettings.h"
+#include "UsbSettings.h"
 
 #include <QProcess>
 #include <QSaveFile>
@@ -83,10 +83,10 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
     if (settings.ReadError)
         return kFailed;
     if (settings.VendorIds.empty()) {
-        err << "skorvalin-cli: setup-access: " << (settings.Ignored.empty() ? "no vendor ID is set" : "no usable vendor ID is set")
+        err << "skorvalin-cli: setup-access: " << QString::fromStdString(NoVendorIdText(settings))
             << ", so there is nothing to give access to; " << VendorIdsAdvice(setup.SettingsFile) << ".\n";
         std::string written;
-        if (ReadSystemFile(setup.RuleFile, kMaxUsbSettingsFileSize, written) == 0)
+        if (ReadSystemFile(setup.RuleFile, kMaxAccessRuleFileSize, written) == 0)
             if (const auto granted = CompareAccessRule(written, {}).NoLongerNamed; !granted.empty())
                 err << "skorvalin-cli: setup-access: " << QuotedPath(setup.RuleFile) << " still gives access to "
                     << VendorIdList(granted) << "; run setup-access again once VendorIDs is right.\n";
