@@ -37,9 +37,12 @@ public:
             return;
         ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
         ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-        for (const char* folder : {"/etc/udev", "/run/udev"})
-            if (std::filesystem::is_directory(folder))
-                ASSERT_EQ(::mount("skorvalin-test", folder, "tmpfs", 0, "mode=0755"), 0) << folder << ": " << std::strerror(errno);
+        for (const char* folder : {"/etc/udev", "/run/udev"}) {
+            if (std::filesystem::is_directory(folder)) {
+                ASSERT_EQ(::mount("skorvalin-test", folder, "tmpfs", 0, "mode=0755"), 0)
+                    << folder << ": " << std::strerror(errno);
+            }
+        }
     }
 };
 
