@@ -218,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetupAccessRefusal, ::testing::Values(
                 "sudo skorvalin-cli setup-access"},
     RefusalCase{"without vendor IDs", [](SetupAccessTest& t) { t.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=\n"); }, 1,
                 false, "", false, "set the maker's vendor IDs as VendorIDs in the [USB] section"},
+    // A timeout that cannot be used is no vendor ID that cannot be.
+    RefusalCase{"without vendor IDs beside an unusable timeout",
+                [](SetupAccessTest& t) { t.Folder.Write("TVRDEV.ini", "[USB]\nTimeoutMs=0\n"); }, 1, false, "", false,
+                "setup-access: no vendor ID is set, so there is nothing to give access to"},
+    RefusalCase{"without usable vendor IDs", [](SetupAccessTest& t) { t.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=xyz1\n"); },
+                1, false, "", false, "setup-access: no usable vendor ID is set, so there is nothing to give access to"},
     RefusalCase{"without udev running", [](SetupAccessTest& t) { t.Setup.Udevadm.clear(); }, 0, true, "", true,
                 "udev does not run here"},
     RefusalCase{"without udev installed", [](SetupAccessTest& t) { std::filesystem::remove(t.Folder.Path("rules.d")); },
