@@ -6,6 +6,7 @@
 #include "Journal.h"
 #include "Program.h"
 #include "ExitStatus.h"
+#include "SystemErrorText.h"
 #include "support/CaseName.h"
 #include "support/JournalFiles.h"
 #include "support/JsonSchema.h"
@@ -204,6 +205,8 @@ std::vector<std::string> ReportedNotSet(const QJsonObject& report)
     return lines;
 }
 
+std::string Failure(int error) { return FailureText(std::uint32_t(error)).toStdString(); }
+
 struct Outcome {
     int Status = -1;
     std::string Out;
@@ -322,7 +325,7 @@ TEST_F(JournalReport, OfAShiftAtManyStationsHasTheCountsOfItsRecords)
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(shift, kEverything));
     EXPECT_EQ(ReportedNotSet(report), ExpectedNotSet(shift, kEverything));
     EXPECT_EQ(report["records"].toInteger(), qint64(shift.size()));
-    EXPECT_EQ(report["unreadable"].toInteger(), 0);
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), 0);
     EXPECT_EQ(run.Status, ExpectedNotSet(shift, kEverything).empty() ? kSucceeded : kFailed);
     EXPECT_EQ(run.Err, "");
 }
@@ -581,7 +584,7 @@ TEST_F(JournalReport, CountsEntriesWithoutThisReleasesFieldsAsUnreadableAndOther
     const QJsonObject report = Json(run);
 
     EXPECT_EQ(report["records"].toInteger(), 1);
-    EXPECT_EQ(report["unreadable"].toInteger(), 6);
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), 6);
     EXPECT_EQ(report["total"]["devices"].toInteger(), 1);
     EXPECT_EQ(report["total"]["set"].toInteger(), 1);
     EXPECT_EQ(run.Status, kSucceeded);
@@ -614,11 +617,11 @@ TEST_F(DamagedReport, NamesEachDamagedFileAndReadsTheOthers)
     const Outcome run = RunReport({"--directory", Folder(), "--json"});
     const QJsonObject report = Json(run);
 
-    EXPECT_NE(run.Err.find(Named("damaged.journal") + ": the file is damaged; the others are read\n"), std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find(Named("truncated.journal") + ": the file is truncated; the others are read\n"),
+    EXPECT_NE(run.Err.find(Named("damaged.journal") + ": " + Failure(EBADMSG) + "; the others are read\n"),
               std::string::npos) << run.Err;
-    EXPECT_EQ(report["unreadFiles"].toArray().size(), 2);
+    EXPECT_NE(run.Err.find(Named("truncated.journal") + ": " + Failure(ENODATA) + "; the others are read\n"),
+              std::string::npos) << run.Err;
+    EXPECT_EQ(report["filesNotRead"].toArray().size(), 2);
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(Records, kEverything));
     EXPECT_EQ(run.Status, kFailed);
 }
@@ -630,7 +633,7 @@ TEST_F(DamagedReport, GivenAsFilesToo)
 
     EXPECT_NE(run.Err.find(Named("damaged.journal")), std::string::npos) << run.Err;
     EXPECT_EQ(Json(run)["total"].toObject()["set"].toInteger(), 1);
-    EXPECT_EQ(run.Status, kSucceeded);
+    EXPECT_EQ(run.Status, kIncomplete);
 }
 
 struct NoJournalCase {
@@ -657,11 +660,11 @@ TEST_P(ReportOfNoJournal, EndsWithThree)
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReportOfNoJournal, ::testing::Values(
     NoJournalCase{"no such folder", {"--directory", "/nonexistent/remote"},
-                  "cannot read /nonexistent/remote: No such file or directory\n"},
+                  "cannot read /nonexistent/remote: ERROR 2: No such file or directory\n"},
     NoJournalCase{"a folder without journal files", {"--directory", "%1empty"}, "there is no journal to read in "},
     NoJournalCase{"only damaged files", {"--file", "%1remote/damaged.journal", "%1remote/truncated.journal"},
-                  "truncated.journal: the file is truncated\n"},
+                  "truncated.journal: ERROR 61: No data available\n"},
     NoJournalCase{"no such file", {"--file", "/nonexistent.journal"},
-                  "cannot read /nonexistent.journal: No such file or directory\n"}), CaseName());
+                  "cannot read /nonexistent.journal: ERROR 2: No such file or directory\n"}), CaseName());
 
 }  // namespace

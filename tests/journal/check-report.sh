@@ -15,7 +15,7 @@ bin=$1
 work=$(mktemp -d)
 WATCH_PID=
 stop_all() {
-    [ -z "$WATCH_PID" ] || { kill "$WATCH_PID" 2>/dev/null && wait "$WATCH_PID" 2>/dev/null || true; }
+    [ -z "$WATCH_PID" ] || stop_owned "$WATCH_PID"
     stop_private_journald
     rm -rf "$work"
 }
@@ -43,8 +43,9 @@ wait_lines() {  # PATTERN COUNT
 }
 
 plug "0 A1" "1 B2 FailWrite=5" "2 C3" "3 D4 FailWrite=5"
-TVRDEV_SIMULATE=$devices "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err" &
-WATCH_PID=$!
+# Owned: it ends with this script however the script ends.
+TVRDEV_SIMULATE=$devices start_owned "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err"
+WATCH_PID=$OWNED_PID
 wait_until grep -q "watching for devices" "$work/watch.err" || fail "watch did not start: $(cat "$work/watch.err")"
 wait_lines "ERROR 5" 2
 plug "0 A1" "2 C3" "3 D4 FailWrite=5"
