@@ -87,3 +87,27 @@ grep -q "groups adm and" "$work/denied.err" && grep -q "systemd-journal" "$work/
     || fail "report does not name the groups that may read the journal: $(cat "$work/denied.err")"
 [ ! -s "$work/denied.out" ] || fail "report printed a report it could not make: $(cat "$work/denied.out")"
 echo "report tells a user who may not read the journal which groups may"
+
+# The folder that systemd-journal-remote writes: its files belong to its group,
+# mode 0640. adm and systemd-journal do not reach them; report names the group
+# that does, and a member of it reads them.
+getent group systemd-journal-remote > /dev/null \
+    || fail "no group systemd-journal-remote: install the Debian package systemd-journal-remote"
+mkdir "$work/remote"
+cp "$(find "$JOURNAL_DIRECTORY" -name '*.journal' | head -n 1)" "$work/remote/remote-station.journal"
+chown root:systemd-journal-remote "$work/remote/remote-station.journal"
+chmod 0640 "$work/remote/remote-station.journal"
+chmod 0755 "$work/remote"
+status=0
+setpriv --reuid=nobody --regid=nogroup --groups adm,systemd-journal "$work/skorvalin-cli" report --directory "$work/remote" \
+    > "$work/collected.out" 2> "$work/collected.err" || status=$?
+[ "$status" -eq 3 ] || fail "report of a collected folder it may not read ended with $status, not 3: $(cat "$work/collected.err")"
+grep -q "Permission denied" "$work/collected.err" && grep -q "group\$" "$work/collected.err" \
+    && grep -q "^systemd-journal-remote: root may read them" "$work/collected.err" \
+    || fail "report does not name the group of the collected files: $(cat "$work/collected.err")"
+status=0
+setpriv --reuid=nobody --regid=nogroup --groups systemd-journal-remote "$work/skorvalin-cli" report --json \
+    --directory "$work/remote" > "$work/collected.out" 2> "$work/collected.err" || status=$?
+[ "$status" -eq 1 ] && [ "$(jq -cS .total "$work/collected.out")" = "$expected_total" ] \
+    || fail "a member of systemd-journal-remote did not read the collected folder ($status): $(cat "$work/collected.err")"
+echo "report names the group systemd-journal-remote, whose members read the collected folder"
