@@ -46,7 +46,7 @@ void ReportTally::Add(const JournalRecord& record)
         station = device.AtStations.insert(station, {std::string(record.Station), Standing{}});
     Take(station->second, record);
     if (Take(device.Overall, record)) {
-        device.Station = station->first;
+        device.Station = std::size_t(station - device.AtStations.begin());
         if (record.Event != WatchEvent::Left) {
             device.ErrorCode = record.ErrorCode;
             device.ErrorText.assign(record.ErrorText);
@@ -99,7 +99,7 @@ DeviceRecord ReportTally::RecordOf(const DeviceKey& key, const Device& device) c
     record.ProductId = key.ProductId;
     if (const auto name = ProductNames.find(key.ProductId); name != ProductNames.end())
         record.ProductName = name->second;
-    record.Station = device.Station;
+    record.Station = device.AtStations[device.Station].first;
     record.Time = device.Overall.Time;
     record.Event = !device.Overall.Setting                          ? WatchEvent::Left
                    : *device.Overall.Setting == SettingOutcome::Set ? WatchEvent::Set

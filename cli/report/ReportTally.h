@@ -96,7 +96,7 @@ private:
     };
     struct Device {
         Standing Overall;
-        std::string Station;  // of the record that Overall keeps
+        std::size_t Station = 0;  // in AtStations: where the record that Overall keeps was written
         std::uint32_t ErrorCode = 0;
         std::string ErrorText;
         std::vector<std::pair<std::string, Standing>> AtStations;  // most devices are seen at one
