@@ -4,6 +4,7 @@
 #include "ReportTime.h"
 #include "SpeedModeProtocol.h"
 #include "TVRDEV.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <map>
@@ -161,15 +162,14 @@ std::optional<QString> InterpretSetupAccess(const Words& words, Invocation&)
     return NoPositional(words, "setup-access");
 }
 
-std::optional<QString> TimeArgument(const Words& words, const char* name, std::optional<JournalTime>& time,
-                                    JournalTime now)
+std::optional<QString> TimeArgument(const Words& words, const char* name, std::optional<JournalTime>& time)
 {
     if (!words.Has(name))
         return std::nullopt;
-    time = ParseTimestamp(words.Value(name).toStdString(), now);
+    time = ParseTimestamp(words.Value(name));
     if (!time)
         return QStringLiteral("%1 takes a time as journalctl does, such as \"2025-03-04 08:00\", today or -1h, not '%2'")
-            .arg(QLatin1String(name), words.Value(name));
+            .arg(QLatin1String(name), Echo(words.Value(name)));
     return std::nullopt;
 }
 
@@ -194,11 +194,9 @@ std::optional<QString> InterpretReport(const Words& words, Invocation& invocatio
     report.Csv = words.Has("--csv");
     if (report.Csv && invocation.Json)
         return QStringLiteral("give --json or --csv, not both");
-    // Relative times count from one moment, so that "-1h" and "now" agree.
-    const JournalTime now = CurrentJournalTime();
-    if (auto reason = TimeArgument(words, "--since", report.Scope.Since, now))
+    if (auto reason = TimeArgument(words, "--since", report.Scope.Since))
         return reason;
-    if (auto reason = TimeArgument(words, "--until", report.Scope.Until, now))
+    if (auto reason = TimeArgument(words, "--until", report.Scope.Until))
         return reason;
     if (report.Scope.Since && report.Scope.Until && *report.Scope.Since > *report.Scope.Until)
         return QStringLiteral("--since must not be after --until");
@@ -293,11 +291,13 @@ const std::vector<CommandRow>& Commands()
           {"--station", "NAME", "only records of the station with this host name; may be given again", true},
           kJson,
           {"--csv", nullptr, "print one line per device with its last record, for spreadsheets"}},
-         "0  every device's last record is a success\n"
-         "1  a device is not set: its last record is a failure\n"
+         "0  every device's last record is a success, and every journal file was read\n"
+         "1  a device is not set: its last record is a failure (whatever was not read)\n"
          "2  bad arguments: nothing was read\n"
          "3  no journal can be read: there is none, this user may not read it, or\n"
-         "   every file is damaged",
+         "   every file is damaged\n"
+         "4  a journal file could not be read: the report, which names it, counts\n"
+         "   the others, and none of their devices is not set",
          "skorvalin-cli report --directory /var/log/journal/remote --since today", InterpretReport},
     };
     return commands;
@@ -521,7 +521,9 @@ QString HelpText(std::optional<CommandName> command)
         "     found a device not set, or the output could not be written\n"
         "  2  nothing was done: bad arguments, or setup-access without root\n"
         "  3  watch cannot watch devices arriving and leaving, or report can read no\n"
-        "     journal\n\n"
+        "     journal\n"
+        "  4  report could not read a journal file, and found no device not set in\n"
+        "     the others\n\n"
         "Try 'skorvalin-cli help COMMAND' for a command's options and an example.\n");
     return text;
 }

@@ -9,6 +9,7 @@ enum ExitStatus {
     kRefused = 2,    // nothing was tried: bad arguments, or setup-access without root
     kCannotWatch = 3,  // watch cannot tell when devices arrive or leave, so it cannot do its job at all
     kCannotRead = 3,   // report can read no journal, so it has nothing to count
+    kIncomplete = 4,   // report could not read some journal files; a device not set (1) says more
 };
 
 }  // namespace skorvalin::cli

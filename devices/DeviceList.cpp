@@ -37,13 +37,18 @@ QString SerialText(std::optional<std::uint64_t> serialNumber)
     return text;
 }
 
+QString ProductText(std::uint32_t productId, bool productIdKnown, const std::optional<QString>& productName)
+{
+    if (productName)
+        return *productName;
+    if (productIdKnown && productId == kBlankDevicePID)
+        return QStringLiteral("Blank Device");
+    return QStringLiteral("Unknown PID [%1]").arg(UpperHex(productId, 4));
+}
+
 QString ProductText(const ListedDevice& device)
 {
-    if (device.ProductName)
-        return *device.ProductName;
-    if (device.ProductIdKnown() && device.Entry.PID == kBlankDevicePID)
-        return QStringLiteral("Blank Device");
-    return QStringLiteral("Unknown PID [%1]").arg(UpperHex(device.Entry.PID, 4));
+    return ProductText(device.Entry.PID, device.ProductIdKnown(), device.ProductName);
 }
 
 QString DeviceLine(const ListedDevice& device) { return Label(device, device.ProductName.has_value()); }

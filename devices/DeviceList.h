@@ -47,6 +47,8 @@ QString SerialText(std::optional<std::uint64_t> serialNumber);
 // "Unknown PID [0777]". A device whose product ID could not be queried is an
 // unknown product, never whatever the catalogue says of PID 0.
 QString ProductText(const ListedDevice& device);
+// The same from the product's data alone, for a device known only by a record.
+QString ProductText(std::uint32_t productId, bool productIdKnown, const std::optional<QString>& productName);
 
 // The device list's line: the serial number only for a product the catalogue
 // knows, as the window has always listed devices.

@@ -19,8 +19,8 @@ namespace {
 #define AT_TIME R"("time": "2025-03-04T09:15:02Z")"
 #define NO_DEVICES R"({"devices": 0, "set": 0, "notSet": 0, "notSetByOutcome": {"write failed": 0, "read-back failed": 0, "read back differs": 0}, "left": 0})"
 #define ONE_NOT_SET R"("devices": 2, "set": 1, "notSet": 1, "notSetByOutcome": {"write failed": 1, "read-back failed": 0, "read back differs": 0}, "left": 2)"
-#define EMPTY_REPORT_START R"("since": null, "until": null, "first": null, "last": null, "records": 0, "unreadable": 0, "unreadFiles": [], "stations": [], "products": [])"
-#define REPORT_START R"("since": "2025-03-04T08:00:00Z", "until": null, "first": "2025-03-04T08:00:10Z", "last": "2025-03-04T09:00:00Z", "records": 3, "unreadable": 1)"
+#define EMPTY_REPORT_START R"("since": null, "until": null, "first": null, "last": null, "records": 0, "unreadableEntries": 0, "filesNotRead": [], "stations": [], "products": [])"
+#define REPORT_START R"("since": "2025-03-04T08:00:00Z", "until": null, "first": "2025-03-04T08:00:10Z", "last": "2025-03-04T09:00:00Z", "records": 3, "unreadableEntries": 1)"
 #define NOT_SET_DEVICE R"({"serialNumber": "0000001A2B3C4D5E", "productId": "1234", "productName": "Bridge", "station": "station-3", "time": "2025-03-04T08:00:10Z", "outcome": "write failed", "error": )" IO_ERROR "}"
 #define SETTINGS_CHECK R"({"check": "settings", "state": "passed", "text": "\"/etc/skorvalin/TVRDEV.ini\" can be read"})"
 
@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Documents, JsonSchema, ::testing::Values(
 
     SchemaCase{"report of no record", "report", "{" EMPTY_REPORT_START R"(, "total": )" NO_DEVICES R"(, "devicesNotSet": []})", true},
     SchemaCase{"report", "report",
-               "{" REPORT_START R"(, "unreadFiles": [{"file": "/r/x.journal", "error": {"code": 74, "text": "Bad message"}}],
+               "{" REPORT_START R"(, "filesNotRead": [{"file": "/r/x.journal", "error": {"code": 74, "text": "Bad message"}}],
                    "stations": [{"station": "station-3", )" ONE_NOT_SET R"(}], "products": [{"productId": "1234", "productName": "Bridge", )" ONE_NOT_SET R"(},
                    {"productId": null, "productName": null, )" ONE_NOT_SET R"(}], "total": {)" ONE_NOT_SET R"(}, "devicesNotSet": [)" NOT_SET_DEVICE "]}", true},
     SchemaCase{"report of a station without its name", "report",
-               "{" REPORT_START R"(, "unreadFiles": [], "stations": [{)" ONE_NOT_SET R"(}], "products": [], "total": )" NO_DEVICES R"(, "devicesNotSet": []})", false},
+               "{" REPORT_START R"(, "filesNotRead": [], "stations": [{)" ONE_NOT_SET R"(}], "products": [], "total": )" NO_DEVICES R"(, "devicesNotSet": []})", false},
     SchemaCase{"report of an unknown outcome", "report",
                "{" EMPTY_REPORT_START R"(, "total": {"devices": 0, "set": 0, "notSet": 0, "notSetByOutcome": {"write failed": 0, "read-back failed": 0, "read back differs": 0, "timeout": 0}, "left": 0}, "devicesNotSet": []})", false},
     SchemaCase{"report of a device not set that was set", "report",

@@ -6,6 +6,8 @@
 #include "Journal.h"
 #include "Program.h"
 #include "ExitStatus.h"
+#include "SystemErrorText.h"
+#include "Text.h"
 #include "support/CaseName.h"
 #include "support/JournalFiles.h"
 #include "support/JsonSchema.h"
@@ -204,6 +206,8 @@ std::vector<std::string> ReportedNotSet(const QJsonObject& report)
     return lines;
 }
 
+std::string Failure(int error) { return FailureText(std::uint32_t(error)).toStdString(); }
+
 struct Outcome {
     int Status = -1;
     std::string Out;
@@ -322,7 +326,7 @@ TEST_F(JournalReport, OfAShiftAtManyStationsHasTheCountsOfItsRecords)
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(shift, kEverything));
     EXPECT_EQ(ReportedNotSet(report), ExpectedNotSet(shift, kEverything));
     EXPECT_EQ(report["records"].toInteger(), qint64(shift.size()));
-    EXPECT_EQ(report["unreadable"].toInteger(), 0);
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), 0);
     EXPECT_EQ(run.Status, ExpectedNotSet(shift, kEverything).empty() ? kSucceeded : kFailed);
     EXPECT_EQ(run.Err, "");
 }
@@ -581,7 +585,7 @@ TEST_F(JournalReport, CountsEntriesWithoutThisReleasesFieldsAsUnreadableAndOther
     const QJsonObject report = Json(run);
 
     EXPECT_EQ(report["records"].toInteger(), 1);
-    EXPECT_EQ(report["unreadable"].toInteger(), 6);
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), 6);
     EXPECT_EQ(report["total"]["devices"].toInteger(), 1);
     EXPECT_EQ(report["total"]["set"].toInteger(), 1);
     EXPECT_EQ(run.Status, kSucceeded);
@@ -614,11 +618,11 @@ TEST_F(DamagedReport, NamesEachDamagedFileAndReadsTheOthers)
     const Outcome run = RunReport({"--directory", Folder(), "--json"});
     const QJsonObject report = Json(run);
 
-    EXPECT_NE(run.Err.find(Named("damaged.journal") + ": the file is damaged; the others are read\n"), std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find(Named("truncated.journal") + ": the file is truncated; the others are read\n"),
+    EXPECT_NE(run.Err.find(Named("damaged.journal") + ": " + Failure(EBADMSG) + "; the others are read\n"),
               std::string::npos) << run.Err;
-    EXPECT_EQ(report["unreadFiles"].toArray().size(), 2);
+    EXPECT_NE(run.Err.find(Named("truncated.journal") + ": " + Failure(ENODATA) + "; the others are read\n"),
+              std::string::npos) << run.Err;
+    EXPECT_EQ(report["filesNotRead"].toArray().size(), 2);
     EXPECT_EQ(ReportedCounts(report), ExpectedCounts(Records, kEverything));
     EXPECT_EQ(run.Status, kFailed);
 }
@@ -630,7 +634,7 @@ TEST_F(DamagedReport, GivenAsFilesToo)
 
     EXPECT_NE(run.Err.find(Named("damaged.journal")), std::string::npos) << run.Err;
     EXPECT_EQ(Json(run)["total"].toObject()["set"].toInteger(), 1);
-    EXPECT_EQ(run.Status, kSucceeded);
+    EXPECT_EQ(run.Status, kIncomplete);
 }
 
 struct NoJournalCase {
@@ -657,11 +661,270 @@ TEST_P(ReportOfNoJournal, EndsWithThree)
 
 INSTANTIATE_TEST_SUITE_P(Sources, ReportOfNoJournal, ::testing::Values(
     NoJournalCase{"no such folder", {"--directory", "/nonexistent/remote"},
-                  "cannot read /nonexistent/remote: No such file or directory\n"},
+                  "cannot read /nonexistent/remote: ERROR 2: No such file or directory\n"},
     NoJournalCase{"a folder without journal files", {"--directory", "%1empty"}, "there is no journal to read in "},
     NoJournalCase{"only damaged files", {"--file", "%1remote/damaged.journal", "%1remote/truncated.journal"},
-                  "truncated.journal: the file is truncated\n"},
+                  "truncated.journal: ERROR 61: No data available\n"},
     NoJournalCase{"no such file", {"--file", "/nonexistent.journal"},
-                  "cannot read /nonexistent.journal: No such file or directory\n"}), CaseName());
+                  "cannot read /nonexistent.journal: ERROR 2: No such file or directory\n"}), CaseName());
+
+
+// --- Odd entries: each alone beside one good record, so that each kind is
+// counted by itself ---
+
+struct OddEntryCase {
+    const char* What;
+    std::vector<std::string> Fields;  // the whole entry: no trusted field is added
+    int Unreadable;                   // 1: an unreadable entry; 0: no entry of a record at all
+};
+
+const std::string kOurs = "SYSLOG_IDENTIFIER=skorvalin-cli";
+const std::string kSetId = "MESSAGE_ID=" + std::string(MessageIdOf("set"));
+const std::string kFailedId = "MESSAGE_ID=" + std::string(MessageIdOf("failed"));
+const std::string kSerial = "SKORVALIN_SERIAL_NUMBER=00000000000000B2";
+const std::vector<std::string> kJournald{"_TRANSPORT=journal", "_HOSTNAME=station-x"};
+
+std::vector<std::string> FailureEntry(const std::vector<std::string>& changed)
+{
+    std::vector<std::string> fields{kFailedId, kOurs, "SKORVALIN_EVENT=failed", "SKORVALIN_OUTCOME=write failed", kSerial};
+    fields.insert(fields.end(), changed.begin(), changed.end());
+    fields.insert(fields.end(), kJournald.begin(), kJournald.end());
+    return fields;
+}
+
+// The entries below differ from this one in one way each.
+TEST_F(JournalReport, CountsAWholeFailureEntryAsADeviceNotSet)
+{
+    Write({}, {ExportEntry(kShiftStart, FailureEntry({"SKORVALIN_ERROR_CODE=19", "SKORVALIN_ERROR_TEXT=No such device"}))});
+
+    const QJsonObject report = Json(RunReport({"--directory", Folder(), "--json"}));
+
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), 0);
+    EXPECT_EQ(ReportedNotSet(report), std::vector<std::string>{"00000000000000B2 station-x write failed"});
+}
+
+class OddEntry : public JournalReport, public ::testing::WithParamInterface<OddEntryCase> {};
+
+TEST_P(OddEntry, IsCountedAsWhatItIsAndNeverAsADevice)
+{
+    std::vector<std::string> good{kSetId, kOurs, "SKORVALIN_EVENT=set", "SKORVALIN_OUTCOME=set",
+                                  "SKORVALIN_SERIAL_NUMBER=00000000000000A1"};
+    good.insert(good.end(), kJournald.begin(), kJournald.end());
+    Write({}, {ExportEntry(kShiftStart, GetParam().Fields), ExportEntry(kShiftStart + kSecond, good)});
+
+    const Outcome run = RunReport({"--directory", Folder(), "--json"});
+    const QJsonObject report = Json(run);
+
+    EXPECT_EQ(report["unreadableEntries"].toInteger(), GetParam().Unreadable);
+    EXPECT_EQ(report["records"].toInteger(), 1);
+    EXPECT_EQ(report["total"].toObject(), (QJsonObject{{"devices", 1}, {"set", 1}, {"notSet", 0}, {"left", 0},
+        {"notSetByOutcome", QJsonObject{{"write failed", 0}, {"read-back failed", 0}, {"read back differs", 0}}}}));
+    EXPECT_EQ(run.Status, kSucceeded) << run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OddEntry, ::testing::Values(
+    OddEntryCase{"a failure without its error text", FailureEntry({"SKORVALIN_ERROR_CODE=19"}), 1},
+    OddEntryCase{"a failure without its error code", FailureEntry({"SKORVALIN_ERROR_TEXT=No such device"}), 1},
+    OddEntryCase{"an error code in letters", FailureEntry({"SKORVALIN_ERROR_CODE=EIO", "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"a negative error code", FailureEntry({"SKORVALIN_ERROR_CODE=-5", "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"an error code past 32 bits", FailureEntry({"SKORVALIN_ERROR_CODE=4294967296", "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"an empty error code", FailureEntry({"SKORVALIN_ERROR_CODE=", "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"an error code with a blank", FailureEntry({"SKORVALIN_ERROR_CODE= 5", "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"a field given twice", FailureEntry({"SKORVALIN_ERROR_CODE=19", "SKORVALIN_ERROR_TEXT=x",
+                                                 "SKORVALIN_SERIAL_NUMBER=00000000000000C3"}), 1},
+    OddEntryCase{"an outcome given twice", FailureEntry({"SKORVALIN_OUTCOME=read back differs", "SKORVALIN_ERROR_CODE=5",
+                                                    "SKORVALIN_ERROR_TEXT=x"}), 1},
+    OddEntryCase{"no station", {kFailedId, kOurs, "SKORVALIN_EVENT=failed", "SKORVALIN_OUTCOME=write failed", kSerial,
+                                "SKORVALIN_ERROR_CODE=19", "SKORVALIN_ERROR_TEXT=x", "_TRANSPORT=journal"}, 1},
+    OddEntryCase{"an empty station", {kFailedId, kOurs, "SKORVALIN_EVENT=failed", "SKORVALIN_OUTCOME=write failed", kSerial,
+                                      "SKORVALIN_ERROR_CODE=19", "SKORVALIN_ERROR_TEXT=x", "_TRANSPORT=journal", "_HOSTNAME="}, 1},
+    OddEntryCase{"a failure without its outcome", {kFailedId, kOurs, "SKORVALIN_EVENT=failed", kSerial, "SKORVALIN_ERROR_CODE=5",
+                                                   "SKORVALIN_ERROR_TEXT=x", "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"an event that its ID contradicts", {kSetId, kOurs, "SKORVALIN_EVENT=failed", "SKORVALIN_OUTCOME=write failed",
+                                                      kSerial, "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"a set whose outcome is a failure", {kSetId, kOurs, "SKORVALIN_EVENT=set", "SKORVALIN_OUTCOME=write failed",
+                                                      kSerial, "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"a serial number too short", {kSetId, kOurs, "SKORVALIN_EVENT=set", "SKORVALIN_OUTCOME=set",
+                                               "SKORVALIN_SERIAL_NUMBER=B2", "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"a product ID that is no number", {kSetId, kOurs, "SKORVALIN_EVENT=set", "SKORVALIN_OUTCOME=set", kSerial,
+                                                    "SKORVALIN_PRODUCT_ID=12G4", "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"an entry of an older release", {"MESSAGE=Bridge (Device #0/SN: 0000 0000 0000 00B2): set to 0x80", kOurs,
+                                                  "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 1},
+    OddEntryCase{"the summary of a run", {"MESSAGE_ID=" + std::string(MessageIdOf("summary")), kOurs, "SKORVALIN_EVENT=summary",
+                                          "SKORVALIN_HANDLED=1", "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 0},
+    OddEntryCase{"a line on standard error", {"MESSAGE=skorvalin-cli: watching for devices", kOurs, "_TRANSPORT=stdout",
+                                              "_HOSTNAME=station-x"}, 0},
+    OddEntryCase{"another program with a field of ours", {"MESSAGE=x", "SYSLOG_IDENTIFIER=other", "SKORVALIN_EVENT=failed",
+                                                          kSerial, "_TRANSPORT=journal", "_HOSTNAME=station-x"}, 0}),
+    CaseName());
+
+// Two records of one device with one time: the later one written counts.
+struct SameTimeCase {
+    const char* What;
+    std::vector<Happening> Records;  // in the order watch wrote them
+    int Set;
+    int NotSet;
+};
+
+class SameTime : public JournalReport, public ::testing::WithParamInterface<SameTimeCase> {};
+
+TEST_P(SameTime, TheLaterWrittenIsTheDevicesLast)
+{
+    Write(GetParam().Records);
+
+    const QJsonObject total = Json(RunReport({"--directory", Folder(), "--json"}))["total"].toObject();
+
+    EXPECT_EQ(total["devices"].toInteger(), 1);
+    EXPECT_EQ(total["set"].toInteger(), GetParam().Set);
+    EXPECT_EQ(total["notSet"].toInteger(), GetParam().NotSet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SameTime, ::testing::Values(
+    SameTimeCase{"failed then set", {{"station-a", 10, "failed", 0xA1, kBridge, "write failed"},
+                                     {"station-a", 10, "set", 0xA1, kBridge, "set"}}, 1, 0},
+    SameTimeCase{"set then failed", {{"station-a", 10, "set", 0xA1, kBridge, "set"},
+                                     {"station-a", 10, "failed", 0xA1, kBridge, "read back differs"}}, 0, 1}),
+    CaseName());
+
+// A station is its whole host name: line-1 is not line-10 nor line-1b.
+TEST_F(JournalReport, CountsAStationByItsWholeName)
+{
+    Write({{"line-1", 10, "set", 0xA1, kBridge, "set"}, {"line-10", 11, "failed", 0xA2, kBridge, "write failed"},
+           {"line-1b", 12, "set", 0xA3, kBridge, "set"}, {"xline-1", 13, "set", 0xA4, kBridge, "set"}});
+
+    const Outcome run = RunReport({"--directory", Folder(), "--json", "--station", "line-1"});
+    const QJsonObject report = Json(run);
+
+    ASSERT_EQ(report["stations"].toArray().size(), 1);
+    EXPECT_EQ(report["stations"][0]["station"].toString(), "line-1");
+    EXPECT_EQ(report["total"]["devices"].toInteger(), 1);
+    EXPECT_EQ(run.Status, kSucceeded);
+}
+
+// journalctl keeps an entry at exactly --since or --until; so does report.
+// The records lie a second before, on and a second after 08:20:00 UTC.
+struct EdgeCase {
+    const char* What;
+    QStringList Arguments;
+    std::vector<std::string> Counted;  // serial numbers, sorted
+};
+
+class BoundEdge : public JournalReport, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(BoundEdge, KeepsTheRecordOnTheBound)
+{
+    Write({{"station-a", 1199, "failed", 0xB1, kBridge, "write failed"},
+           {"station-a", 1200, "failed", 0xB2, kBridge, "write failed"},
+           {"station-a", 1201, "failed", 0xB3, kBridge, "write failed"}});
+
+    const QJsonObject report = Json(RunReport(QStringList{"--directory", Folder(), "--json"} + GetParam().Arguments));
+
+    std::vector<std::string> counted;
+    for (const QJsonValue device : report["devicesNotSet"].toArray())
+        counted.push_back(device["serialNumber"].toString().right(2).toStdString());
+    std::sort(counted.begin(), counted.end());
+    EXPECT_EQ(counted, GetParam().Counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, BoundEdge, ::testing::Values(
+    EdgeCase{"since", {"--since", "2025-03-04 08:20:00 UTC"}, {"B2", "B3"}},
+    EdgeCase{"until", {"--until", "@1741076400"}, {"B1", "B2"}},
+    EdgeCase{"since and until on one moment", {"--since", "@1741076400", "--until", "2025-03-04 08:20 UTC"}, {"B2"}}),
+    CaseName());
+
+// A device unplugged within the time asked for, and set before it, has a
+// record of leaving alone: it counts in Devices and Left, and the legend
+// says why Set and Not set do not add up to Devices.
+TEST_F(JournalReport, NamesTheDevicesWhoseOnlyRecordIsOfLeaving)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string inherited = zone ? zone : "";
+    ::setenv("TZ", "UTC", 1);
+    Write({{"station-a", 10, "set", 0xA1, kBridge, "set"}, {"station-a", 70, "left", 0xA1, kBridge, ""},
+           {"station-a", 80, "set", 0xB2, kBridge, "set"}});
+
+    const Outcome since = RunReport({"--directory", Folder(), "--since", "2025-03-04 08:01 UTC"});
+    const Outcome all = RunReport({"--directory", Folder()});
+    const QJsonObject total = Json(RunReport({"--directory", Folder(), "--since", "2025-03-04 08:01 UTC", "--json"}))["total"].toObject();
+    zone ? ::setenv("TZ", inherited.c_str(), 1) : ::unsetenv("TZ");
+
+    EXPECT_NE(since.Out.find("Total                    2       1        0       0          0        0       1\n"),
+              std::string::npos) << since.Out;
+    const std::string legend = "A device with only a record of leaving there, its setting being outside\n"
+                               "the records read, counts in Devices and Left but not in Set or Not set.\n";
+    EXPECT_NE(since.Out.find(legend), std::string::npos) << since.Out;
+    EXPECT_EQ(all.Out.find(legend), std::string::npos) << all.Out;
+    EXPECT_EQ(total["devices"].toInteger(), 2);
+    EXPECT_EQ(total["set"].toInteger() + total["notSet"].toInteger(), 1);
+    EXPECT_EQ(total["left"].toInteger(), 1);
+}
+
+struct NoRecordCase {
+    const char* What;
+    QStringList Arguments;
+    std::string Said;
+};
+
+class NoRecord : public JournalReport, public ::testing::WithParamInterface<NoRecordCase> {};
+
+TEST_P(NoRecord, SaysWhatWasAskedFor)
+{
+    Write({{"station-1", 10, "set", 0xA1, kBridge, "set"}});
+
+    const Outcome run = RunReport(QStringList{"--directory", Folder()} + GetParam().Arguments);
+
+    EXPECT_EQ(run.Out, GetParam().Said);
+    EXPECT_EQ(run.Status, kSucceeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stations, NoRecord, ::testing::Values(
+    NoRecordCase{"a station", {"--station", "nosuch"}, "No record of watch at station nosuch is in the journal read.\n"},
+    NoRecordCase{"stations", {"--station", "line-9", "--station", "station-10"},
+                 "No record of watch at the stations line-9, station-10 is in the journal read.\n"},
+    NoRecordCase{"a long name, cut short", {"--station", QString(200, u'n')},
+                 "No record of watch at station " + Echo(std::string(200, 'n')) + " is in the journal read.\n"},
+    NoRecordCase{"no station asked for, and no time", {"--until", "2025-03-04 07:00 UTC"},
+                 "No record of watch is in the journal read.\n"}),
+    CaseName());
+
+TEST_F(JournalReport, RefusesATimeThatIsNoneAndEchoesItShort)
+{
+    Write({{"station-1", 10, "set", 0xA1, kBridge, "set"}});
+    const std::string text = "yesterday at " + std::string(300, 'x');
+
+    const Outcome run = RunReport({"--directory", Folder(), "--since", QString::fromStdString(text)});
+
+    EXPECT_EQ(run.Status, kRefused);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("--since takes a time as journalctl does"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find(std::string(100, 'x')), std::string::npos) << run.Err;
+}
+
+// The report for people names each file not read; the status says the
+// report is incomplete unless a device read is not set, which says more.
+TEST_F(DamagedReport, ForPeopleNamesTheFilesNotReadAndEndsWithFour)
+{
+    const Outcome run = RunReport({"--file", QString::fromStdString((Collected() / "damaged.journal").string()),
+                                   QString::fromStdString((Collected() / "remote-station-b.journal").string())});
+    const Outcome withFailure = RunReport({"--directory", Folder()});
+
+    EXPECT_EQ(run.Status, kIncomplete) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("\n1 journal file(s) could not be read, and their records are not counted:\n  "
+                           + (Collected() / "damaged.journal").string() + ": " + Failure(EBADMSG) + "\n"),
+              std::string::npos) << run.Out;
+    EXPECT_EQ(withFailure.Status, kFailed);
+    EXPECT_NE(withFailure.Out.find("2 journal file(s) could not be read"), std::string::npos) << withFailure.Out;
+    EXPECT_NE(withFailure.Out.find("  " + (Collected() / "truncated.journal").string() + ": " + Failure(ENODATA) + "\n"),
+              std::string::npos) << withFailure.Out;
+}
+
+TEST_F(DamagedReport, ForSpreadsheetsEndsWithFourToo)
+{
+    const Outcome run = RunReport({"--file", QString::fromStdString((Collected() / "truncated.journal").string()),
+                                   QString::fromStdString((Collected() / "remote-station-b.journal").string()), "--csv"});
+
+    EXPECT_EQ(run.Status, kIncomplete);
+    EXPECT_NE(run.Err.find(Named("truncated.journal")), std::string::npos) << run.Err;
+}
 
 }  // namespace

@@ -3,9 +3,13 @@
 #include "ExitStatus.h"
 #include "ReportJournal.h"
 #include "ReportPrint.h"
-#include "SystemErrorText.h"
+#include "Text.h"
 
+#include <QFile>
 #include <QJsonDocument>
+
+#include <grp.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -13,21 +17,31 @@ namespace skorvalin::cli {
 
 namespace {
 
-QString WhyUnread(int error)
+// The group that systemd-journal-remote gives the files it collects: its
+// members may read them, as root may, while adm and systemd-journal may not.
+constexpr char kCollectorGroup[] = "systemd-journal-remote";
+
+bool BelongsToCollector(const QString& path)
 {
-    // The journal's own words for the two ways a file goes bad.
-    if (error == EBADMSG)
-        return QStringLiteral("the file is damaged");
-    if (error == ENODATA)
-        return QStringLiteral("the file is truncated");
-    return ErrorText(StatusCode(error));
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const group* owner = ::getgrgid(status.st_gid);
+    return owner && std::string_view(owner->gr_name) == kCollectorGroup;
 }
 
 void NameUnread(const JournalReading& reading, QTextStream& err)
 {
-    for (const UnreadableJournal& unread : reading.Unread)
-        err << "skorvalin-cli: report: cannot read " << (unread.Path.isEmpty() ? QStringLiteral("the journal") : unread.Path)
-            << ": " << WhyUnread(unread.Error) << (reading.AnyRead ? "; the others are read\n" : "\n");
+    bool collected = false;
+    for (const UnreadableJournal& unread : reading.Unread) {
+        err << "skorvalin-cli: report: cannot read " << UnreadText(unread)
+            << (reading.AnyRead ? "; the others are read\n" : "\n");
+        collected = collected || (unread.Error == EACCES && BelongsToCollector(unread.Path));
+    }
+    if (collected)
+        err << "skorvalin-cli: report: the collected files belong to the group\n" << kCollectorGroup
+            << ": root may read them, and so may its members:\nsudo usermod -aG " << kCollectorGroup
+            << " USER, then log in again.\n";
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ int Report(const ReportChoice& choice, bool json, QTextStream& out, QTextStream&
             for (const QString& folder : LocalJournalFolders())
                 folders.append(folder);
             err << "skorvalin-cli: report: there is no journal to read in "
-                << (choice.Source.Directory ? *choice.Source.Directory : folders.join(QStringLiteral(" or "))) << '\n';
+                << (choice.Source.Directory ? Echo(*choice.Source.Directory) : folders.join(QStringLiteral(" or "))) << '\n';
         }
         return kCannotRead;
     }
@@ -63,9 +77,11 @@ int Report(const ReportChoice& choice, bool json, QTextStream& out, QTextStream&
     } else if (json) {
         out << QJsonDocument(ReportJson(choice.Scope, summary, notSet, reading.Unread)).toJson(QJsonDocument::Indented);
     } else {
-        PrintReportText(summary, notSet, out);
+        PrintReportText(choice.Scope, summary, notSet, reading.Unread, out);
     }
-    return notSet.empty() ? kSucceeded : kFailed;
+    if (!notSet.empty())
+        return kFailed;
+    return reading.Unread.empty() ? kSucceeded : kIncomplete;
 }
 
 }  // namespace skorvalin::cli

@@ -8,9 +8,8 @@ namespace skorvalin::cli {
 
 // `skorvalin-cli report`: what the records of watch in the journal say,
 // station by station, product by product and in all, and the devices still
-// not set. 0 when every device's last record is a success; 1 when any
-// device's is a failure; 3 when no journal can be read. Every journal file
-// that cannot be read is named on `err`.
+// not set. A device not set (1) outranks a journal file not read (4): it is
+// work left whatever the other files hold. 3 when no journal can be read.
 int Report(const ReportChoice& choice, bool json, QTextStream& out, QTextStream& err);
 
 }  // namespace skorvalin::cli

@@ -1,6 +1,6 @@
 #include "ReportJournal.h"
 
-#include "Journal.h"
+#include "JournalWords.h"
 
 #include <QDir>
 
@@ -76,12 +76,9 @@ bool IsStation(const QStringList& stations, std::string_view hostname)
 void ReadEntries(sd_journal* journal, const RecordScope& scope, ReportTally& tally)
 {
     sd_journal_set_data_threshold(journal, kDataThreshold);
-    // Every entry that this program has ever sent names it so, whatever
-    // release sent it. One match on one field keeps the reading as fast as
-    // the journal itself: libsystemd looks for the next match in every open
-    // file at each step, and matches over several fields cost it many times
-    // more with a line's sixteen files. The rest is told from the fields.
-    sd_journal_add_match(journal, "SYSLOG_IDENTIFIER=skorvalin-cli", 0);
+    // One match on one field: libsystemd seeks each match in every open
+    // file at each step, so more fields cost many times more.
+    sd_journal_add_match(journal, field::kProgramMatch.data(), field::kProgramMatch.size());
     if (scope.Since)
         sd_journal_seek_realtime_usec(journal, *scope.Since);
     JournalRecord record;

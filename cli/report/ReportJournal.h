@@ -25,15 +25,10 @@ struct JournalReading {
 std::vector<QString> LocalJournalFolders();
 
 // Reads the records of watch in `source` that fall in `scope` into `tally`,
-// through libsystemd, all files as one journal in the order of their
-// entries: this program's entries are told from its name, and those that
-// lack what this release writes are counted apart. The files are those that
-// journalctl would read: the ones named, those of the folder and of its
-// folders of machines, or those of this machine's journal. Every file is
-// opened alone first, so that one that cannot be read is named and the
-// others are still read. The local journal is read only when this user may
-// read all of it: a report of part of it would say that devices are missing
-// that are merely unseen.
+// all files as one journal, as journalctl would. Each file is opened alone
+// first, so that a bad one is named and the others are still read. The
+// local journal is read only when this user may read all of it: part of it
+// would show devices as missing that are merely unseen.
 JournalReading ReadJournal(const JournalSource& source, const RecordScope& scope, ReportTally& tally);
 
 }  // namespace skorvalin::cli

@@ -2,10 +2,13 @@
 
 #include "DeviceList.h"
 #include "Json.h"
+#include "SystemErrorText.h"
 #include "Text.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+
+#include <algorithm>
 
 namespace skorvalin::cli {
 
@@ -44,13 +47,11 @@ QJsonValue UtcTime(std::optional<JournalTime> time)
 
 QString ProductLabel(const std::optional<std::uint32_t>& productId, const std::optional<std::string>& name)
 {
+    const std::optional<QString> named = name ? std::optional(QString::fromStdString(*name)) : std::nullopt;
     if (!productId)
-        return name ? QString::fromStdString(*name) : QStringLiteral("No product ID");
-    ListedDevice device;
-    device.Entry.PID = *productId;
-    if (!name)
-        return ProductText(device);
-    return QString::fromStdString(*name) + QStringLiteral(" [%1]").arg(UpperHex(*productId, 4));
+        return named.value_or(QStringLiteral("No product ID"));
+    const QString text = ProductText(*productId, true, named);
+    return named ? text + QStringLiteral(" [%1]").arg(UpperHex(*productId, 4)) : text;
 }
 
 void PrintRow(QTextStream& out, const QString& name, const DeviceCounts& counts)
@@ -90,12 +91,6 @@ QJsonValue OptionalText(const std::optional<std::string>& text)
     return text ? QJsonValue(QString::fromStdString(*text)) : Null();
 }
 
-QString ErrorLine(const DeviceRecord& device)
-{
-    return QString::fromUtf8(OutcomeWord(device.Outcome)) + QStringLiteral(": ERROR %1: %2")
-        .arg(device.ErrorCode).arg(QString::fromStdString(device.ErrorText));
-}
-
 // RFC 4180 quoting; a leading = + - @ or control character would make a
 // spreadsheet run the text as a formula.
 QString CsvCell(const QString& text)
@@ -108,24 +103,28 @@ QString CsvCell(const QString& text)
     return cell;
 }
 
-const char* EventWord(RecordEvent event)
+// The stations asked for, as a message names them.
+QString StationsAsked(const QStringList& stations)
 {
-    switch (event) {
-    case RecordEvent::Set:
-        return "set";
-    case RecordEvent::Failed:
-        return "failed";
-    case RecordEvent::Left:
-        break;
-    }
-    return "left";
+    std::vector<std::string> names;
+    for (const QString& station : stations)
+        names.push_back(Echo(station.toStdString()));
+    return QString::fromStdString(Concat(stations.size() == 1 ? "station " : "the stations ", ShortList(names, ", ")));
 }
 
 }  // namespace
 
-void PrintReportText(const ReportSummary& summary, const std::vector<DeviceRecord>& notSet, QTextStream& out)
+QString UnreadText(const UnreadableJournal& unread)
 {
-    if (summary.Records == 0) {
+    return Echo(unread.Path) + QStringLiteral(": ") + FailureText(StatusCode(unread.Error));
+}
+
+void PrintReportText(const RecordScope& scope, const ReportSummary& summary, const std::vector<DeviceRecord>& notSet,
+                     const std::vector<UnreadableJournal>& unread, QTextStream& out)
+{
+    if (summary.Records == 0 && !scope.Stations.isEmpty()) {
+        out << "No record of watch at " << StationsAsked(scope.Stations) << " is in the journal read";
+    } else if (summary.Records == 0) {
         out << "No record of watch is in the journal read";
     } else {
         const QDateTime last = QDateTime::fromMSecsSinceEpoch(qint64(*summary.Last / 1000));
@@ -135,6 +134,11 @@ void PrintReportText(const ReportSummary& summary, const std::vector<DeviceRecor
     out << ".\n";
     if (summary.Unreadable != 0)
         out << summary.Unreadable << " other entries of skorvalin-cli are no record of this release: not counted.\n";
+    if (!unread.empty()) {
+        out << unread.size() << " journal file(s) could not be read, and their records are not counted:\n";
+        for (const UnreadableJournal& each : unread)
+            out << "  " << UnreadText(each) << '\n';
+    }
     if (summary.Records == 0)
         return;
     out << '\n';
@@ -151,6 +155,11 @@ void PrintReportText(const ReportSummary& summary, const std::vector<DeviceRecor
            "Each device counts once in a row, by its last record there. Not set: its\n"
            "last record is a failure: Write (write failed), Read-back (read-back\n"
            "failed) or Differs (read back differs). Left: it was unplugged.\n";
+    const auto onlyLeft = [](const DeviceCounts& counts) { return counts.OnlyLeft() != 0; };
+    if (onlyLeft(summary.Total) || std::any_of(summary.Stations.begin(), summary.Stations.end(),
+                                               [&](const StationCounts& station) { return onlyLeft(station.Counts); }))
+        out << "A device with only a record of leaving there, its setting being outside\n"
+               "the records read, counts in Devices and Left but not in Set or Not set.\n";
     if (notSet.empty())
         return;
     out << "\nDevices not set (" << notSet.size() << "), by the time of their last record:\n";
@@ -158,16 +167,18 @@ void PrintReportText(const ReportSummary& summary, const std::vector<DeviceRecor
         out << Fitted(QStringLiteral("  %1  %2  %3").arg(SerialText(device.SerialNumber), LocalTime(device.Time),
                                                          QString::fromStdString(device.Station)))
             << '\n'
-            << Fitted(QStringLiteral("      ") + ErrorLine(device)) << '\n';
+            << Fitted(QStringLiteral("      ") + QString::fromUtf8(OutcomeWord(device.Outcome)) + QStringLiteral(": ")
+                      + FailureText(device.ErrorCode))
+            << '\n';
     }
 }
 
 QJsonObject ReportJson(const RecordScope& scope, const ReportSummary& summary,
                        const std::vector<DeviceRecord>& notSet, const std::vector<UnreadableJournal>& unread)
 {
-    QJsonArray unreadFiles;
+    QJsonArray filesNotRead;
     for (const UnreadableJournal& each : unread)
-        unreadFiles.append(QJsonObject{{"file", each.Path}, {"error", ErrorJson(StatusCode(each.Error))}});
+        filesNotRead.append(QJsonObject{{"file", each.Path}, {"error", ErrorJson(StatusCode(each.Error))}});
     QJsonArray stations;
     for (const StationCounts& station : summary.Stations) {
         QJsonObject row = CountsJson(station.Counts);
@@ -198,8 +209,8 @@ QJsonObject ReportJson(const RecordScope& scope, const ReportSummary& summary,
         {"first", UtcTime(summary.First)},
         {"last", UtcTime(summary.Last)},
         {"records", qint64(summary.Records)},
-        {"unreadable", qint64(summary.Unreadable)},
-        {"unreadFiles", unreadFiles},
+        {"unreadableEntries", qint64(summary.Unreadable)},
+        {"filesNotRead", filesNotRead},
         {"stations", stations},
         {"products", products},
         {"total", CountsJson(summary.Total)},
@@ -211,15 +222,15 @@ void PrintReportCsv(const std::vector<DeviceRecord>& devices, QTextStream& out)
 {
     out << "serialNumber,productId,productName,station,time,event,outcome,errorCode,errorText\n";
     for (const DeviceRecord& device : devices) {
-        const bool setting = device.Event != RecordEvent::Left;
-        const bool failed = device.Event == RecordEvent::Failed;
+        const bool setting = device.Event != WatchEvent::Left;
+        const bool failed = device.Event == WatchEvent::Failed;
         const QStringList cells{
             device.SerialNumber ? UpperHex(*device.SerialNumber, 16) : QString(),
             device.ProductId ? UpperHex(*device.ProductId, 4) : QString(),
             device.ProductName ? QString::fromStdString(*device.ProductName) : QString(),
             QString::fromStdString(device.Station),
             UtcTime(device.Time).toString(),
-            QString::fromLatin1(EventWord(device.Event)),
+            QString::fromUtf8(WordsOf(device.Event).Word),
             setting ? QString::fromUtf8(OutcomeWord(device.Outcome)) : QString(),
             failed ? QString::number(device.ErrorCode) : QString(),
             failed ? QString::fromStdString(device.ErrorText) : QString(),

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "JournalWords.h"
 #include "ReportTime.h"
-#include "SpeedMode.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,13 +9,10 @@
 
 namespace skorvalin::cli {
 
-// The kinds of watch event that say something of a device.
-enum class RecordEvent { Set, Failed, Left };
-
 // One device's record, as watch wrote it to the journal: views into the
 // entry's data, valid while the entry is read.
 struct JournalRecord {
-    RecordEvent Event = RecordEvent::Set;
+    WatchEvent Event = WatchEvent::Set;  // set, failed or left
     std::string_view Station;  // the entry's _HOSTNAME
     JournalTime Time = 0;      // the entry's own time
     std::optional<std::uint64_t> SerialNumber;  // none where watch could not read it
@@ -39,6 +36,7 @@ struct EntryFields {
     std::optional<std::string_view> ProductName;
     std::optional<std::string_view> ErrorCode;
     std::optional<std::string_view> ErrorText;
+    bool Repeated = false;  // one of these came twice: watch never writes that
 
     // Keeps the value of one "NAME=value" field when it is one of these.
     void Take(std::string_view field);
@@ -52,14 +50,8 @@ enum class EntryKind {
     Unreadable,  // lacks a field that this release writes, or holds one this release does not write
 };
 
-// Reads the entry's fields into `record`, checking them against what this
-// release writes (an entry that the program did not send itself is a Line): the MESSAGE_ID of its kind of event and a SKORVALIN_EVENT
-// that agrees, the station, an outcome of that kind, an error code with a
-// failure, and serial numbers and product IDs in hexadecimal.
+// Reads the entry's fields into `record` when they are those that this
+// release writes; an entry that the program did not send itself is a Line.
 EntryKind ReadRecord(const EntryFields& fields, JournalTime time, JournalRecord& record);
-
-// "set", "write failed", "read-back failed" or "read back differs", as the
-// outcome fields and the JSON name them.
-std::string_view OutcomeWord(SettingOutcome outcome);
 
 }  // namespace skorvalin::cli

@@ -3,11 +3,11 @@
 #include "ReportRecord.h"
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace skorvalin::cli {
@@ -25,6 +25,8 @@ struct DeviceCounts {
     std::uint64_t Left = 0;     // that were unplugged
 
     std::uint64_t NotSetInAll() const { return NotSet[0] + NotSet[1] + NotSet[2]; }
+    // Devices with no record of a setting here, only of leaving.
+    std::uint64_t OnlyLeft() const { return Devices - Set - NotSetInAll(); }
     bool operator==(const DeviceCounts&) const = default;
 };
 
@@ -47,7 +49,7 @@ struct DeviceRecord {
     std::optional<std::string> ProductName;
     std::string Station;
     JournalTime Time = 0;
-    RecordEvent Event = RecordEvent::Left;
+    WatchEvent Event = WatchEvent::Left;
     SettingOutcome Outcome = SettingOutcome::Set;  // of a set or failed record
     std::uint32_t ErrorCode = 0;                   // of a failed record
     std::string ErrorText;
@@ -65,12 +67,10 @@ struct ReportSummary {
 };
 
 // Sums the records of watch device by device. A device is its product and
-// serial number, as watch knows it; a record without a serial number cannot
-// be matched with another, so it is a device of its own. A device's last
-// record is its latest in time, and of two at the same time the one added
-// later, so that the files of many stations may be read one after the other;
-// a device that failed and was set later counts as set. Memory grows with
-// the devices, not with the records: names and error texts are kept once each.
+// serial number; a record without a serial number cannot be matched with
+// another, so it is a device of its own. A device's last record is its
+// latest in time, and of two at the same time the one added later; so a
+// device that failed and was set later counts as set.
 class ReportTally {
 public:
     void Add(const JournalRecord& record);
@@ -82,45 +82,33 @@ public:
     std::vector<DeviceRecord> Devices(bool notSetOnly) const;
 
 private:
-    // Where a device stands in one place: its last setting, when, and whether it left.
+    // Where a device stands in one place.
     struct Standing {
-        std::uint32_t Station = 0;
-        std::uint8_t Setting = 0;  // 0: none; 1: set; 2 on: failed, by kFailures
+        std::optional<SettingOutcome> Setting;  // the last, none while only leaving was seen
         bool Left = false;
-        JournalTime Time = 0;      // of the setting, or while there is none, of the last leaving
+        JournalTime Time = 0;  // of the setting, or while there is none, of the last leaving
     };
     struct DeviceKey {
-        std::uint64_t Serial = 0;  // for a device without a serial number, its place among those
-        std::uint32_t Product = 0;
-        std::uint8_t Known = 0;    // kSerialKnown, kProductKnown
-        bool operator==(const DeviceKey&) const = default;
+        std::optional<std::uint32_t> ProductId;
+        std::optional<std::uint64_t> SerialNumber;
+        std::uint64_t Anonymous = 0;  // without a serial number: its place among those
+        auto operator<=>(const DeviceKey&) const = default;
     };
-    struct KeyHash {
-        std::size_t operator()(const DeviceKey& key) const;
-    };
-    struct DeviceState {
-        Standing Overall;             // Station and Time: those of the record kept
-        Standing AtFirstStation;      // most devices are seen at one station
-        std::vector<Standing> AtOtherStations;
-        RecordEvent Event = RecordEvent::Left;
+    struct Device {
+        Standing Overall;
+        std::size_t Station = 0;  // in AtStations: where the record that Overall keeps was written
         std::uint32_t ErrorCode = 0;
-        std::uint32_t ErrorText = 0;  // index in Texts
+        std::string ErrorText;
+        std::vector<std::pair<std::string, Standing>> AtStations;  // most devices are seen at one
     };
-    static constexpr std::uint8_t kSerialKnown = 1;
-    static constexpr std::uint8_t kProductKnown = 2;
 
-    // One copy of each name: station names, product names and error texts.
-    std::uint32_t Intern(std::string_view text);
-    Standing& At(DeviceState& device, std::uint32_t station);
     // Takes the record into where the device stands; true when it is the last there.
-    static bool Take(Standing& standing, const JournalRecord& record, std::uint32_t station);
-    DeviceRecord RecordOf(const DeviceKey& key, const DeviceState& state) const;
+    static bool Take(Standing& standing, const JournalRecord& record);
+    static void Count(DeviceCounts& counts, const Standing& standing);
+    DeviceRecord RecordOf(const DeviceKey& key, const Device& device) const;
 
-    std::unordered_map<DeviceKey, DeviceState, KeyHash> States;
-    std::vector<std::string> Texts{std::string()};
-    std::map<std::string, std::uint32_t, std::less<>> TextIndex{{std::string(), 0}};
-    std::uint32_t LastStation = 0;  // the station of the previous record, which the next one likely shares
-    std::unordered_map<std::uint64_t, std::uint32_t> ProductNames;  // by product key, index in Texts
+    std::map<DeviceKey, Device> Known;
+    std::map<std::optional<std::uint32_t>, std::string> ProductNames;
     std::uint64_t Anonymous = 0;
     std::uint64_t Records = 0;
     std::uint64_t Unreadable = 0;

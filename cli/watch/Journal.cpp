@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include "JournalWords.h"
 #include "Number.h"
 #include "Text.h"
 
@@ -20,21 +21,6 @@ namespace skorvalin::cli {
 
 namespace {
 
-// One MESSAGE_ID per kind of event, so that `journalctl MESSAGE_ID=...` finds
-// every failure of a station whatever its text, and `journalctl -x` explains
-// each from skorvalin.catalog, which names the same IDs.
-struct EventKind {
-    std::string_view Event;
-    std::string_view MessageId;
-    int Priority;
-};
-constexpr EventKind kEventKinds[] = {
-    {"set", "3ef604b4bc5740f18e334b8383162b6e", LOG_INFO},
-    {"failed", "332d8b9560064225a5a02d10654e7335", LOG_ERR},
-    {"left", "b709c9bb25a947a0aa96f7c7292f49b8", LOG_NOTICE},
-    {"summary", "ed1708951ceb423181e6a7af53519ec5", LOG_INFO},
-};
-
 // Where each field's value is in the event's object: a key, or a member of
 // the object under that key.
 struct FieldSource {
@@ -43,18 +29,18 @@ struct FieldSource {
     QLatin1StringView Member;
 };
 constexpr FieldSource kFieldSources[] = {
-    {"SKORVALIN_EVENT", QLatin1StringView("event"), {}},
-    {"SKORVALIN_OUTCOME", QLatin1StringView("outcome"), {}},
-    {"SKORVALIN_SERIAL_NUMBER", QLatin1StringView("serialNumber"), {}},
-    {"SKORVALIN_PRODUCT_ID", QLatin1StringView("productId"), {}},
-    {"SKORVALIN_PRODUCT_NAME", QLatin1StringView("productName"), {}},
-    {"SKORVALIN_DEVICE_INDEX", QLatin1StringView("deviceIndex"), {}},
-    {"SKORVALIN_REQUESTED", QLatin1StringView("requested"), QLatin1StringView("byte")},
-    {"SKORVALIN_SPEED_MODE", QLatin1StringView("speedMode"), QLatin1StringView("byte")},
-    {"SKORVALIN_ERROR_CODE", QLatin1StringView("error"), QLatin1StringView("code")},
-    {"SKORVALIN_ERROR_TEXT", QLatin1StringView("error"), QLatin1StringView("text")},
-    {"SKORVALIN_HANDLED", QLatin1StringView("handled"), {}},
-    {"SKORVALIN_FAILED", QLatin1StringView("failed"), {}},
+    {field::kEvent, QLatin1StringView("event"), {}},
+    {field::kOutcome, QLatin1StringView("outcome"), {}},
+    {field::kSerialNumber, QLatin1StringView("serialNumber"), {}},
+    {field::kProductId, QLatin1StringView("productId"), {}},
+    {field::kProductName, QLatin1StringView("productName"), {}},
+    {field::kDeviceIndex, QLatin1StringView("deviceIndex"), {}},
+    {field::kRequested, QLatin1StringView("requested"), QLatin1StringView("byte")},
+    {field::kSpeedMode, QLatin1StringView("speedMode"), QLatin1StringView("byte")},
+    {field::kErrorCode, QLatin1StringView("error"), QLatin1StringView("code")},
+    {field::kErrorText, QLatin1StringView("error"), QLatin1StringView("text")},
+    {field::kHandled, QLatin1StringView("handled"), {}},
+    {field::kFailed, QLatin1StringView("failed"), {}},
 };
 
 // The value as the JSON writes it, without quotes; none for null, a missing
@@ -81,14 +67,6 @@ std::optional<std::string> FieldValue(const QJsonValue& value)
 
 }  // namespace
 
-std::string_view MessageIdOf(std::string_view event)
-{
-    for (const EventKind& known : kEventKinds)
-        if (known.Event == event)
-            return known.MessageId;
-    return {};
-}
-
 bool StreamIsJournal(int descriptor)
 {
     const char* stream = std::getenv("JOURNAL_STREAM");
@@ -108,16 +86,12 @@ bool StreamIsJournal(int descriptor)
 
 std::vector<std::string> JournalFields(const QJsonObject& event, const QString& message)
 {
-    const std::string kind = event.value(QLatin1StringView("event")).toString().toStdString();
-    int priority = LOG_INFO;
+    const WatchEventWords* kind = WatchEventNamed(event.value(QLatin1StringView("event")).toString().toStdString());
     std::vector<std::string> fields{Concat("MESSAGE=", message.toStdString())};
-    for (const EventKind& known : kEventKinds)
-        if (known.Event == kind) {
-            fields.push_back(Concat("MESSAGE_ID=", known.MessageId));
-            priority = known.Priority;
-        }
-    fields.push_back(Concat("PRIORITY=", std::to_string(priority)));
-    fields.emplace_back("SYSLOG_IDENTIFIER=skorvalin-cli");
+    if (kind)
+        fields.push_back(Concat("MESSAGE_ID=", kind->MessageId));
+    fields.push_back(Concat("PRIORITY=", std::to_string(kind ? kind->Priority : LOG_INFO)));
+    fields.emplace_back(field::kProgramMatch);
     for (const FieldSource& source : kFieldSources) {
         QJsonValue value = event.value(source.Key);
         if (!source.Member.isEmpty())

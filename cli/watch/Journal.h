@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalWords.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -14,10 +16,6 @@ namespace skorvalin::cli {
 // A descriptor redirected elsewhere, by a shell or a pipe, does not match,
 // even when the variable is inherited.
 bool StreamIsJournal(int descriptor);
-
-// The MESSAGE_ID of a kind of watch event ("set", "failed", "left",
-// "summary"), 32 hexadecimal digits; empty for a kind that has none.
-std::string_view MessageIdOf(std::string_view event);
 
 // The fields of one watch event's journal entry, "NAME=value" each, from the
 // event's object as `watch --json` prints it and its human line: MESSAGE,

@@ -15,7 +15,7 @@ bin=$1
 work=$(mktemp -d)
 WATCH_PID=
 stop_all() {
-    [ -z "$WATCH_PID" ] || { kill "$WATCH_PID" 2>/dev/null && wait "$WATCH_PID" 2>/dev/null || true; }
+    [ -z "$WATCH_PID" ] || stop_owned "$WATCH_PID"
     stop_private_journald
     rm -rf "$work"
 }
@@ -43,8 +43,9 @@ wait_lines() {  # PATTERN COUNT
 }
 
 plug "0 A1" "1 B2 FailWrite=5" "2 C3" "3 D4 FailWrite=5"
-TVRDEV_SIMULATE=$devices "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err" &
-WATCH_PID=$!
+# Owned: it ends with this script however the script ends.
+TVRDEV_SIMULATE=$devices start_owned "$bin/skorvalin-cli" watch --set full --journal > "$work/watch.out" 2> "$work/watch.err"
+WATCH_PID=$OWNED_PID
 wait_until grep -q "watching for devices" "$work/watch.err" || fail "watch did not start: $(cat "$work/watch.err")"
 wait_lines "ERROR 5" 2
 plug "0 A1" "2 C3" "3 D4 FailWrite=5"
@@ -86,3 +87,27 @@ grep -q "groups adm and" "$work/denied.err" && grep -q "systemd-journal" "$work/
     || fail "report does not name the groups that may read the journal: $(cat "$work/denied.err")"
 [ ! -s "$work/denied.out" ] || fail "report printed a report it could not make: $(cat "$work/denied.out")"
 echo "report tells a user who may not read the journal which groups may"
+
+# The folder that systemd-journal-remote writes: its files belong to its group,
+# mode 0640. adm and systemd-journal do not reach them; report names the group
+# that does, and a member of it reads them.
+getent group systemd-journal-remote > /dev/null \
+    || fail "no group systemd-journal-remote: install the Debian package systemd-journal-remote"
+mkdir "$work/remote"
+cp "$(find "$JOURNAL_DIRECTORY" -name '*.journal' | head -n 1)" "$work/remote/remote-station.journal"
+chown root:systemd-journal-remote "$work/remote/remote-station.journal"
+chmod 0640 "$work/remote/remote-station.journal"
+chmod 0755 "$work/remote"
+status=0
+setpriv --reuid=nobody --regid=nogroup --groups adm,systemd-journal "$work/skorvalin-cli" report --directory "$work/remote" \
+    > "$work/collected.out" 2> "$work/collected.err" || status=$?
+[ "$status" -eq 3 ] || fail "report of a collected folder it may not read ended with $status, not 3: $(cat "$work/collected.err")"
+grep -q "Permission denied" "$work/collected.err" && grep -q "group\$" "$work/collected.err" \
+    && grep -q "^systemd-journal-remote: root may read them" "$work/collected.err" \
+    || fail "report does not name the group of the collected files: $(cat "$work/collected.err")"
+status=0
+setpriv --reuid=nobody --regid=nogroup --groups systemd-journal-remote "$work/skorvalin-cli" report --json \
+    --directory "$work/remote" > "$work/collected.out" 2> "$work/collected.err" || status=$?
+[ "$status" -eq 1 ] && [ "$(jq -cS .total "$work/collected.out")" = "$expected_total" ] \
+    || fail "a member of systemd-journal-remote did not read the collected folder ($status): $(cat "$work/collected.err")"
+echo "report names the group systemd-journal-remote, whose members read the collected folder"
