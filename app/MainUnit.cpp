@@ -210,11 +210,8 @@ void TMainForm::AddDevice(const ListedDevice& device)
 void TMainForm::ShowWhyListed()
 {
     QStringList notes;
-    if (CatalogueError)
-        notes << QStringLiteral("The product catalogue %1 cannot be read: %2. Every product shows as "
-                                "\"Unknown PID\" until it can be read and the program is started again.")
-                     .arg(QuotedPath(CatalogueFile),
-                          QString::fromStdString(CatalogueErrorText(CatalogueError)));
+    if (const auto unread = CatalogueDiagnostic(LoadedCatalogue{{}, false, CatalogueError}, CatalogueFile))
+        notes << QString::fromStdString(unread->Text);
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
     UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));

@@ -6,6 +6,8 @@ namespace skorvalin {
 
 namespace {
 
+QString UnknownProduct(std::uint32_t productId) { return QStringLiteral("Unknown PID [%1]").arg(UpperHex(productId, 4)); }
+
 // "<product> (Device #<index>)", with "/SN: <serial>" before the bracket closes when asked.
 QString Label(const ListedDevice& device, bool withSerial)
 {
@@ -37,18 +39,19 @@ QString SerialText(std::optional<std::uint64_t> serialNumber)
     return text;
 }
 
-QString ProductText(std::uint32_t productId, bool productIdKnown, const std::optional<QString>& productName)
+QString ProductText(std::uint32_t productId, const std::optional<QString>& catalogueName)
 {
-    if (productName)
-        return *productName;
-    if (productIdKnown && productId == kBlankDevicePID)
-        return QStringLiteral("Blank Device");
-    return QStringLiteral("Unknown PID [%1]").arg(UpperHex(productId, 4));
+    if (catalogueName)
+        return *catalogueName;
+    return productId == kBlankDevicePID ? QStringLiteral("Blank Device") : UnknownProduct(productId);
 }
 
 QString ProductText(const ListedDevice& device)
 {
-    return ProductText(device.Entry.PID, device.ProductIdKnown(), device.ProductName);
+    // What a failed query left in the entry is no product ID of a blank device.
+    if (!device.ProductIdKnown() && !device.ProductName)
+        return UnknownProduct(device.Entry.PID);
+    return ProductText(device.Entry.PID, device.ProductName);
 }
 
 QString DeviceLine(const ListedDevice& device) { return Label(device, device.ProductName.has_value()); }
@@ -96,8 +99,9 @@ DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
 DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after)
 {
     DeviceTurnover turnover;
-    // At most 32 devices a look: each of the later look takes the first
-    // device of the earlier one that it is and that no other has taken.
+    // At most 32 devices a scan: each device of the later scan takes the
+    // first equal device of the earlier one that no other has taken, so
+    // that twins count as two.
     std::vector<bool> stayed(before.size(), false);
     for (std::size_t now = 0; now < after.size(); ++now) {
         std::size_t then = 0;
@@ -121,7 +125,7 @@ ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDD
     if (!device.ProductIdKnown())
         return device;
     if (const TKnownPIDData* product = FindProduct(known, entry.PID)) {
-        device.ProductName = QString::fromStdString(product->Name);
+        device.ProductName = FromUtf8(product->Name);
         device.Serial = ReadSerialNumber(library, entry.DeviceIndex);
     }
     return device;

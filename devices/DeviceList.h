@@ -43,15 +43,15 @@ const TKnownPIDData* FindProduct(const std::vector<TKnownPIDData>& known, std::u
 // "0123 4567 89AB CDEF", or "<error>" when the serial number could not be read.
 QString SerialText(std::optional<std::uint64_t> serialNumber);
 
-// What the device is: the catalogue's name, "Blank Device", or
-// "Unknown PID [0777]". A device whose product ID could not be queried is an
-// unknown product, never whatever the catalogue says of PID 0.
-QString ProductText(const ListedDevice& device);
-// The same from the product's data alone, for a device known only by a record.
-QString ProductText(std::uint32_t productId, bool productIdKnown, const std::optional<QString>& productName);
+// What a product is: the catalogue's name, "Blank Device", or
+// "Unknown PID [0777]"; for a record or a report that holds no ListedDevice.
+QString ProductText(std::uint32_t productId, const std::optional<QString>& catalogueName = std::nullopt);
 
-// The device list's line: the serial number only for a product the catalogue
-// knows, as the window has always listed devices.
+// The same for a listed device. A device whose product ID could not be
+// queried is an unknown product, never whatever the catalogue says of PID 0.
+QString ProductText(const ListedDevice& device);
+
+// The device list's line: the serial number only for a product the catalogue knows.
 QString DeviceLine(const ListedDevice& device);
 
 // The device named wherever a program acts on it: the product, the device
@@ -86,11 +86,11 @@ struct DeviceIdentity {
 // Asks where the device is only when it has no serial number read.
 DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device);
 
-// What changed between two looks at the attached devices, told apart by
+// What changed between two scans of the attached devices, told apart by
 // identity, so that a device that the bus numbers anew neither arrived nor
-// left: the positions, in the later look, of the devices that arrived, and,
-// in the earlier look, of those that left. Two devices that look the same
-// count as two.
+// left: the positions, in the later scan, of the devices that arrived, and,
+// in the earlier scan, of those that left. Two devices of one identity
+// (twins) count as two.
 struct DeviceTurnover {
     std::vector<std::size_t> Arrived;
     std::vector<std::size_t> Left;

@@ -1,5 +1,6 @@
 #include "SystemErrorText.h"
 
+#include "SystemFile.h"
 #include "Text.h"
 
 #ifdef _WIN32
@@ -50,6 +51,19 @@ QString ErrorText(std::uint32_t code)
 QString FailureText(std::uint32_t code)
 {
     return QStringLiteral("ERROR ") + QString::number(code) + QStringLiteral(": ") + ErrorText(code);
+}
+
+std::string FileErrorText(int error, std::uint64_t maxSize)
+{
+    if (error == kNotARegularFile)
+        return "Not a regular file";
+    if (error == kFileTooLarge)
+        return "Larger than the limit of "
+               + (maxSize % kMebibyte == 0 ? std::to_string(maxSize / kMebibyte) + " MiB"
+                                           : std::to_string(maxSize) + " bytes");
+    if (error == kEncodingNotRead)
+        return "Encoded as UTF-16BE, which is not read";
+    return ErrorText(std::uint32_t(error)).toStdString();
 }
 
 }  // namespace skorvalin

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace skorvalin {
 
@@ -17,5 +18,10 @@ QString ErrorText(std::uint32_t code);
 // "ERROR 13: Permission denied": a failure as the activity log and the
 // command line word it, with the code as an unsigned number.
 QString FailureText(std::uint32_t code);
+
+// Why a file could not be read or written (an errno of SystemFile.h), as
+// every message gives it: the system's text, or this program's words for
+// the refusals of its own, with the size limit for a file too large.
+std::string FileErrorText(int error, std::uint64_t maxSize);
 
 }  // namespace skorvalin

@@ -1,6 +1,5 @@
 #include "SystemFile.h"
 
-#include "SystemErrorText.h"
 #include "Text.h"
 
 #include <fcntl.h>
@@ -76,15 +75,10 @@ int LockWholeFile(int fd, short type)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The one loop that reads a file. Stops at the limit even when the file
-// grows while it is read.
-//   - Whole, without `take`: reads straight into the string's own room, so
-//     that a file of many megabytes is not copied once more. Bytes it holds
-//     already, from an earlier read of the same file, are overwritten in
-//     place: their room is neither allocated nor filled again.
-//   - In pieces, with `take`: the string is the room of one piece, handed to
-//     `take` each time it is full and at the end, so that a reader that
-//     keeps only what it needs never holds the whole file.
+// The one loop that reads a file; it stops at the limit even when the file
+// grows meanwhile. Without `take` it reads straight into the string's buffer,
+// reusing what an earlier read allocated; with `take`, the string is the
+// buffer of one piece, so that a reader that keeps little never holds the file.
 int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::string& bytes,
                  const std::function<void(std::string_view piece)>& take = {})
 {
@@ -92,14 +86,13 @@ int ReadOpenFile(int fd, const struct stat& info, std::uint64_t maxSize, std::st
         bytes.clear();
         return S_ISREG(info.st_mode) ? kFileTooLarge : kNotARegularFile;
     }
-    // Room for what the file held when it was opened, and a little more to
-    // see the end, or that it grew; or for one piece, which is no larger than
-    // the file, so that a small file costs no more memory than it holds.
+    // The file's size when opened and a little more, to see its end or that
+    // it grew; or one piece, no larger than the file.
     constexpr std::size_t kMore = 65536;
-    const std::size_t room = take ? std::clamp(std::size_t(info.st_size), std::size_t(1), kFilePieceSize)
+    const std::size_t buffer = take ? std::clamp(std::size_t(info.st_size), std::size_t(1), kFilePieceSize)
                                   : std::size_t(info.st_size);
-    bytes.reserve(room + (take ? 0 : kMore));
-    bytes.resize(room);
+    bytes.reserve(buffer + (take ? 0 : kMore));
+    bytes.resize(buffer);
     std::size_t size = 0;
     std::uint64_t total = 0;
     for (;;) {
@@ -164,13 +157,11 @@ int ReplaceFile(const std::filesystem::path& target, const struct stat& original
     return 0;
 }
 
-// Changes the file itself, for an editor that may write it but cannot put a
-// new file in its place. The editor holds the exclusive lock, and readers
-// that take the shared one (ReadEditedFile) wait for the whole change. Only
-// the bytes from the first one that differs are written, after room for a
-// longer file is reserved, so that a full disk refuses the change before
-// anything is written. Where the system reserves no room, a write that fails
-// puts the old bytes back: they fit where they were.
+// Changes the file itself, under the editor's exclusive lock. Only the bytes
+// from the first that differs are written, after the space for a longer file
+// is reserved, so that a full disk refuses the change before anything is
+// written; where the system reserves nothing, a failed write puts the old
+// bytes back, which fit where they were.
 int RewriteInPlace(int fd, std::string_view old, std::string_view bytes)
 {
     const std::size_t common = std::min(old.size(), bytes.size());
@@ -220,9 +211,9 @@ int OpenToRead(const std::filesystem::path& path, const std::function<int(int fd
 int ReadSystemFileInPieces(const std::filesystem::path& path, std::uint64_t maxSize,
                            const std::function<void(std::string_view piece)>& take)
 {
-    std::string room;
+    std::string buffer;
     return OpenToRead(path,
-                      [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, room, take); });
+                      [&](int fd, const struct stat& info) { return ReadOpenFile(fd, info, maxSize, buffer, take); });
 }
 
 int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
@@ -233,7 +224,6 @@ int ReadSystemFile(const std::filesystem::path& path, std::uint64_t maxSize, std
 
 int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std::string& bytes)
 {
-    // What `bytes` holds is the room for this read: an earlier read of the file, as often as not.
     const int status = OpenToRead(path, [&](int fd, const struct stat&) {
         if (const int code = LockWholeFile(fd, F_RDLCK))
             return code;
@@ -246,17 +236,6 @@ int ReadEditedFile(const std::filesystem::path& path, std::uint64_t maxSize, std
     if (status != 0)
         bytes.clear();
     return status;
-}
-
-std::string FileErrorText(int error, std::uint64_t maxSize)
-{
-    if (error == kNotARegularFile)
-        return "Not a regular file";
-    if (error == kFileTooLarge)
-        return "Larger than the limit of "
-               + (maxSize % kMebibyte == 0 ? std::to_string(maxSize / kMebibyte) + " MiB"
-                                           : std::to_string(maxSize) + " bytes");
-    return SystemErrorText(std::uint32_t(error)).toStdString();
 }
 
 int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
@@ -293,6 +272,9 @@ int EditSystemFile(const std::filesystem::path& path, std::uint64_t maxSize,
         const std::string old = bytes;
         if (const int code = edit(bytes))
             return code;
+        // A rename would leave the file's other names with the old bytes.
+        if (locked.st_nlink > 1)
+            return RewriteInPlace(fd.Get(), old, bytes);
         // The lock is held until the new file is in place, or the file changed.
         const int code = ReplaceFile(target, locked, bytes);
         // The folder is closed to this user, or the file is another user's:

@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <QStringDecoder>
+
 namespace skorvalin {
 
 namespace {
@@ -61,6 +63,13 @@ std::string_view Trim(std::string_view text, std::string_view set)
     if (first == std::string_view::npos)
         return text.substr(text.size());  // empty, but still pointing into the text
     return text.substr(first, text.find_last_not_of(set) - first + 1);
+}
+
+QString FromUtf8(std::string_view text)
+{
+    // Without ConvertInitialBom the decoder skips the mark.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 QString UpperHex(std::uint64_t value, int digits)

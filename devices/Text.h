@@ -10,11 +10,19 @@
 
 namespace skorvalin {
 
-// Blanks as the INI files and the settings understand them.
+// Blanks around a list's items and a number in a name.
 inline constexpr std::string_view kBlanks = " \t";
+// Blanks around an INI file's lines, names and values, as the profile
+// service trims them: a no-break space is no blank.
+inline constexpr std::string_view kIniBlanks = " \t\v\f\x1a";
 
 // The text without any of the characters in `set` at either end.
 std::string_view Trim(std::string_view text, std::string_view set = kBlanks);
+
+// UTF-8 text as a QString, each invalid sequence a U+FFFD. A byte-order
+// mark at its start is kept as the character it is: QString::fromUtf8 drops
+// it, and a name read from a file may be nothing else.
+QString FromUtf8(std::string_view text);
 
 // Upper-case hexadecimal, padded with zeros to at least `digits` digits, as
 // product IDs, serial numbers and speed-mode bytes are shown.
@@ -37,7 +45,7 @@ inline constexpr std::size_t kEchoItems = 5;
 std::string MoreItems(std::size_t count);
 
 // The first kEchoItems items joined by `separator`, then "and N more" for the
-// rest. Each item is said as it is: whatever it repeats from a file is echoed already.
+// rest. Items are taken as they are: what they repeat from a file is echoed already.
 std::string ShortList(const std::vector<std::string>& items, std::string_view separator);
 
 // The pieces one after the other. Built by appending: in release builds GCC

@@ -1,5 +1,6 @@
 #include "catalogue/Catalogue.h"
 #include "support/CaseName.h"
+#include "support/CatalogueCases.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 
@@ -141,45 +142,31 @@ TEST(CatalogueFile, LargestCatalogueListsFromItsFileWhatItsTextLists)
 
 // Every product then shows as unknown, so the programs must say why, apart
 // from a file that was read and holds no product.
-struct UnreadCase {
-    const char* What;
-    void (*Make)(const skorvalin::test::TestFolder& folder);
-    std::string Said;  // empty when nothing is said
-};
-
-class UnreadCatalogue : public ::testing::TestWithParam<UnreadCase> {};
+class UnreadCatalogue : public ::testing::TestWithParam<skorvalin::test::UnreadCatalogueCase> {};
 
 TEST_P(UnreadCatalogue, IsToldApartFromOneWithoutProducts)
 {
     skorvalin::test::TestFolder folder;
-    GetParam().Make(folder);
     const auto path = folder.Path(skorvalin::kCatalogueFileName);
+    ASSERT_TRUE(GetParam().Make(path));
     const skorvalin::LoadedCatalogue loaded = skorvalin::LoadCatalogue(path);
     EXPECT_TRUE(loaded.Products.empty());
     const auto said = skorvalin::CatalogueDiagnostic(loaded, path);
-    const std::string expected =
-        GetParam().Said.empty() ? "" : "The product catalogue \"" + path.string() + "\" " + GetParam().Said;
-    EXPECT_EQ(said ? said->Text : "", expected);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->Text, skorvalin::test::UnreadCatalogueSentence(path, GetParam()));
+    EXPECT_EQ(said->Cause, skorvalin::DiagnosticCause::CatalogueUnread);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::Values(
-    UnreadCase{"missing", [](const skorvalin::test::TestFolder&) {},
-               "is missing; every product shows as \"Unknown PID\"."},
-    UnreadCase{"a folder",
-               [](const skorvalin::test::TestFolder& folder) {
-                   std::filesystem::create_directory(folder.Path(skorvalin::kCatalogueFileName));
-               },
-               "cannot be read: Not a regular file; every product shows as \"Unknown PID\"."},
-    UnreadCase{"UTF-16BE",
-               [](const skorvalin::test::TestFolder& folder) {
-                   folder.Write(skorvalin::kCatalogueFileName, skorvalin::test::Utf16BeFile("[1234]\r\nNom=Bridge\r\n"));
-               },
-               "cannot be read: Encoded as UTF-16BE, which is not read; every product shows as \"Unknown PID\"."},
-    UnreadCase{"read, without products",
-               [](const skorvalin::test::TestFolder& folder) {
-                   folder.Write(skorvalin::kCatalogueFileName, "[General]\nVersion=1\n");
-               },
-               ""}),
-    skorvalin::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::ValuesIn(skorvalin::test::kUnreadCatalogues),
+                         skorvalin::test::CaseName());
+
+TEST(UnreadCatalogue, NothingIsSaidOfOneReadWithoutProducts)
+{
+    skorvalin::test::TestFolder folder;
+    const auto path = folder.Write(skorvalin::kCatalogueFileName, "[General]\nVersion=1\n");
+    const skorvalin::LoadedCatalogue loaded = skorvalin::LoadCatalogue(path);
+    EXPECT_TRUE(loaded.Products.empty());
+    EXPECT_FALSE(skorvalin::CatalogueDiagnostic(loaded, path));
+}
 
 }  // namespace

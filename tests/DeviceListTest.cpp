@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -64,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(Lines, DeviceLines, ::testing::Values(
     LineCase{"a name is shown as it stands", "[1234]\nNom=<b>%2 &amp;</b>", "ProductID=0x1234\nSerialNumber=1",
              "<b>%2 &amp;</b> (Device #2/SN: 0000 0000 0000 0001)"},
     LineCase{"failed product query lists an unknown product", "[0000]\nNom=Zero",
-             "ProductID=0x1234\nFailQueryDeviceInfo=5", "Unknown PID [0000] (Device #2)"}), skorvalin::test::CaseName());
+             "ProductID=0x1234\nFailQueryDeviceInfo=5", "Unknown PID [0000] (Device #2)"},
+    // A name that is only a byte-order mark is the catalogue's name all the same.
+    LineCase{"name of a mark alone, 8-bit file", "[1234]\nNom=\xEF\xBB\xBF", "ProductID=0x1234\nSerialNumber=1",
+             "\xEF\xBB\xBF (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"name of a mark alone after the file's own", "\xEF\xBB\xBF[1234]\nNom=\xEF\xBB\xBF",
+             "ProductID=0x1234\nSerialNumber=1", "\xEF\xBB\xBF (Device #2/SN: 0000 0000 0000 0001)"},
+    LineCase{"name opening with a mark", "\xEF\xBB\xBF[1234]\nNom=\xEF\xBB\xBF" "Bridge",
+             "ProductID=0x1234\nSerialNumber=1", "\xEF\xBB\xBF" "Bridge (Device #2/SN: 0000 0000 0000 0001)"}),
+    skorvalin::test::CaseName());
 
 struct LabelCase {
     const char* What;
@@ -142,16 +152,72 @@ TEST(Discovery, FailedQueryNeverShowsThePreviousProduct)
     EXPECT_EQ(listed[1].QueryStatus, StatusCode(ENODEV));
 }
 
-TEST(Discovery, RedetectionForgetsThenQueriesEveryIndex)
+// After a redetection the list is the devices attached now, whatever the
+// library remembered of the earlier ones.
+TEST(Discovery, RedetectionFindsTheDevicesAttachedNow)
 {
     test::TestFolder folder;
-    SimulatedBus bus(folder.Write("bus.ini", "[Device 0]\nProductID=1\n"));
-    test::RecordingLibrary library(bus);
-    ForgetDevices(library);
-    ASSERT_EQ(library.Calls.size(), 33u);
-    EXPECT_EQ(library.Calls.front(), "ClearDevices");
-    EXPECT_EQ(library.Calls[1], "QueryDeviceInfo(0,text)");
-    EXPECT_EQ(library.Calls.back(), "QueryDeviceInfo(31,text)");
+    SimulatedBus bus(folder.Write("bus.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=1\n"
+                                             "[Device 5]\nProductID=0x0777\n"));
+    const auto known = Known("[1234]\nNom=Bridge");
+    ASSERT_EQ(DetectDevices(bus, known).size(), 2u);
+    folder.Write("bus.ini", "[Device 5]\nProductID=0x0777\n[Device 9]\nProductID=0x1234\nSerialNumber=2\n");
+    ForgetDevices(bus);
+    QStringList lines;
+    for (const ListedDevice& device : DetectDevices(bus, known))
+        lines << DeviceLine(device);
+    EXPECT_EQ(lines, (QStringList{"Unknown PID [0777] (Device #5)", "Bridge (Device #9/SN: 0000 0000 0000 0002)"}));
 }
+
+TEST(ProductTexts, NeedNoListedDevice)
+{
+    EXPECT_EQ(ProductText(0x8613), "Blank Device");
+    EXPECT_EQ(ProductText(0x0777), "Unknown PID [0777]");
+    EXPECT_EQ(ProductText(0x12345), "Unknown PID [12345]");
+    EXPECT_EQ(ProductText(0x8613, QString("Fresh")), "Fresh");
+    EXPECT_EQ(ProductText(0x1234, QString(QChar(0xFEFF))), QString(QChar(0xFEFF)));
+}
+
+// Devices are told apart by identity, so that the ones that stay are neither
+// arrivals nor departures, however the bus numbers them; two that look
+// alike are two devices.
+struct TurnoverCase {
+    const char* What;
+    std::vector<DeviceIdentity> Before;
+    std::vector<DeviceIdentity> After;
+    std::vector<std::size_t> Arrived;
+    std::vector<std::size_t> Left;
+};
+
+const DeviceIdentity kBridge{0x1234, 0xAB, {}};
+const DeviceIdentity kAnalyser{0x2001, 0xCD, {}};
+const DeviceIdentity kBlankAtPort2{0x8613, std::nullopt, "USB bus 1, port 2"};
+const DeviceIdentity kBlankAtPort3{0x8613, std::nullopt, "USB bus 1, port 3"};
+const DeviceIdentity kUnqueriedBridge{std::nullopt, 0xAB, {}};
+
+class Turnover : public ::testing::TestWithParam<TurnoverCase> {};
+
+TEST_P(Turnover, CountsEachDeviceOnce)
+{
+    const DeviceTurnover turnover = CompareLooks(GetParam().Before, GetParam().After);
+    EXPECT_EQ(turnover.Arrived, GetParam().Arrived);
+    EXPECT_EQ(turnover.Left, GetParam().Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, Turnover, ::testing::Values(
+    TurnoverCase{"nothing changes", {kBridge, kAnalyser}, {kBridge, kAnalyser}, {}, {}},
+    TurnoverCase{"renumbered", {kBridge, kAnalyser}, {kAnalyser, kBridge}, {}, {}},
+    TurnoverCase{"a twin arrives while the first stays", {kBridge}, {kBridge, kBridge}, {1}, {}},
+    TurnoverCase{"a twin arrives before the first", {kAnalyser, kBridge}, {kBridge, kAnalyser, kBridge}, {2}, {}},
+    TurnoverCase{"one of two twins leaves", {kBridge, kAnalyser, kBridge}, {kAnalyser, kBridge}, {}, {2}},
+    TurnoverCase{"both twins leave", {kBridge, kBridge}, {}, {}, {0, 1}},
+    TurnoverCase{"twins renumbered with another", {kBridge, kAnalyser, kBridge}, {kAnalyser, kBridge, kBridge}, {}, {}},
+    TurnoverCase{"a third twin arrives", {kBridge, kBridge}, {kBridge, kBridge, kBridge}, {2}, {}},
+    TurnoverCase{"without serial, the same port", {kBlankAtPort2}, {kBlankAtPort2}, {}, {}},
+    TurnoverCase{"without serial, moved to another port", {kBlankAtPort2}, {kBlankAtPort3}, {0}, {0}},
+    TurnoverCase{"without serial, a second one plugged in", {kBlankAtPort2}, {kBlankAtPort3, kBlankAtPort2}, {0}, {}},
+    TurnoverCase{"without serial or location, twins", {DeviceIdentity{0x8613, {}, {}}},
+                 {DeviceIdentity{0x8613, {}, {}}, DeviceIdentity{0x8613, {}, {}}}, {1}, {}},
+    TurnoverCase{"the product ID no longer queried", {kBridge}, {kUnqueriedBridge}, {0}, {0}}), skorvalin::test::CaseName());
 
 }  // namespace

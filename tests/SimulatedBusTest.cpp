@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <latch>
 #include <optional>
@@ -287,6 +289,40 @@ TEST(SimulatedBus, BadFilesGiveAnEmptyBusAndOneMessage)
     EXPECT_TRUE(badSaid.Has(DiagnosticCause::DeviceFileIgnored));
     EXPECT_EQ(badSaid.Said.size(), 4u) << badSaid.Text();  // that it is simulated, and the three sections
 }
+
+// A file that cannot be used is named with the reason, as the catalogue is:
+// a file in an encoding that is not read may well describe devices.
+struct UnreadableCase {
+    const char* What;
+    bool (*Make)(const std::filesystem::path& file);
+    const char* Why;
+};
+
+class UnreadableFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableFile, IsNamedWithTheReason)
+{
+    test::TestFolder folder;
+    const auto path = folder.Path("bus.ini");
+    ASSERT_TRUE(GetParam().Make(path));
+    test::DiagnosticLog said;
+    SimulatedBus bus(path, said.Sink());
+    EXPECT_EQ(bus.GetDevices(), 0u);
+    std::vector<std::string> unreadable;
+    for (const Diagnostic& diagnostic : said.Said)
+        if (diagnostic.Cause == DiagnosticCause::DeviceFileUnreadable)
+            unreadable.push_back(diagnostic.Text);
+    EXPECT_EQ(unreadable, std::vector<std::string>{"Cannot read the simulated device file \"" + path.string() + "\": "
+                                                   + GetParam().Why + "; no devices are attached."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableFile, ::testing::Values(
+    UnreadableCase{"missing", [](const std::filesystem::path&) { return true; }, "No such file or directory"},
+    UnreadableCase{"a folder", [](const std::filesystem::path& file) { return std::filesystem::create_directory(file); },
+                   "Not a regular file"},
+    UnreadableCase{"UTF-16BE", [](const std::filesystem::path& file) {
+        return bool(std::ofstream(file, std::ios::binary) << test::Utf16BeFile("[Device 0]\r\nProductID=1\r\n"));
+    }, "Encoded as UTF-16BE, which is not read"}), test::CaseName());
 
 struct IgnoredCase {
     const char* What;

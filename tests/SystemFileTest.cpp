@@ -8,6 +8,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -124,6 +126,31 @@ TEST(SystemFile, EditReplacesTheFileRatherThanRewritingIt)
     ::close(old);
     EXPECT_EQ(folder.Read("devices.ini"), "new");
     EXPECT_EQ(Names(folder.Path("")), std::vector<std::string>{"devices.ini"});
+}
+
+// A rename would leave the file's other names with the old bytes.
+TEST(SystemFile, AFileOfSeveralNamesIsChangedInPlaceForAllOfThem)
+{
+    test::TestFolder folder;
+    const fs::path path = folder.Write("devices.ini", "a");
+    fs::create_hard_link(path, folder.Path("other.ini"));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (::geteuid() == 0) {
+        const test::UserIds nobody = test::UnprivilegedUser();
+        ASSERT_EQ(::chown(path.c_str(), nobody.Uid, nobody.Gid), 0);
+    }
+    const struct stat before = StatOf(path);
+    ASSERT_EQ(Append(path, "b"), 0);
+    ASSERT_EQ(Append(folder.Path("other.ini"), "c"), 0);
+    EXPECT_EQ(folder.Read("devices.ini"), "abc");
+    EXPECT_EQ(folder.Read("other.ini"), "abc");
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Names(folder.Path("")), (std::vector<std::string>{"devices.ini", "other.ini"}));
 }
 
 TEST(SystemFile, EditFollowsASymbolicLinkAndKeepsIt)
@@ -258,6 +285,12 @@ TEST(SystemFile, AReaderOfAnEditedFileWaitsForTheEditToEnd)
                 return true;
         return false;
     };
+    const struct Watch {
+        int Fd;
+        ~Watch() { ::close(Fd); }
+    } watch{::inotify_init1(IN_CLOEXEC)};
+    ASSERT_GE(watch.Fd, 0);
+    ASSERT_GE(::inotify_add_watch(watch.Fd, path.c_str(), IN_OPEN), 0);
     std::atomic<bool> read{false};
     std::future<std::string> reader;
     {
@@ -267,6 +300,8 @@ TEST(SystemFile, AReaderOfAnEditedFileWaitsForTheEditToEnd)
             ~Editor() { ::close(Fd); }
         } editor{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
         ASSERT_GE(editor.Fd, 0);
+        char events[4096];
+        ASSERT_GT(::read(watch.Fd, events, sizeof events), 0);  // the editor's own open
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
@@ -279,10 +314,13 @@ TEST(SystemFile, AReaderOfAnEditedFileWaitsForTheEditToEnd)
             read = true;
             return std::to_string(status) + ": " + bytes;
         });
-        // Until the reader is seen waiting for the lock, or it has read without it.
+        // The reader's open is an event; its wait for the lock follows it at
+        // once and shows only in /proc/locks, which is read again after a pause.
+        pollfd opened{watch.Fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&opened, 1, 20000), 1) << "the reader never opened the file";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!read && !readerWaits() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_FALSE(read) << "read without waiting for the editor";
         EXPECT_TRUE(read || readerWaits()) << "the reader was never seen waiting";
         ASSERT_EQ(::pwrite(editor.Fd, " new new\n", 9, 3), 9);
@@ -376,6 +414,8 @@ TEST(SystemFile, RefusalsAreExplainedInWords)
 {
     EXPECT_EQ(FileErrorText(kNotARegularFile, kMebibyte), "Not a regular file");
     EXPECT_EQ(FileErrorText(kFileTooLarge, 64 * kMebibyte), "Larger than the limit of 64 MiB");
+    EXPECT_EQ(FileErrorText(kFileTooLarge, 1000), "Larger than the limit of 1000 bytes");
+    EXPECT_EQ(FileErrorText(kEncodingNotRead, kMebibyte), "Encoded as UTF-16BE, which is not read");
     EXPECT_EQ(FileErrorText(ENOENT, kMebibyte), "No such file or directory");
 }
 

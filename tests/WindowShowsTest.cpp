@@ -2,6 +2,7 @@
 #include "LogLine.h"
 #include "usb/UsbBus.h"
 #include "support/CaseName.h"
+#include "support/CatalogueCases.h"
 #include "support/GeneratedInputs.h"
 #include "support/TestFiles.h"
 #include "support/WindowFixture.h"
@@ -276,35 +277,23 @@ TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToI
     EXPECT_FALSE(Shown(List("UnloadedList")->toolTip()).contains("ignored")) << Shown(List("UnloadedList")->toolTip()).toStdString();
 }
 
-struct UnreadableCatalogue {
-    const char* What;
-    void (*Make)(const std::filesystem::path& path);
-    const char* Why;
-};
-
-class UnreadableCatalogues : public WindowShows, public ::testing::WithParamInterface<UnreadableCatalogue> {};
+class UnreadableCatalogues : public WindowShows, public ::testing::WithParamInterface<skorvalin::test::UnreadCatalogueCase> {};
 
 // A FIFO without a writer would block a reader that opens it: the window must
 // open all the same and say why no product has its name.
 TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
 {
-    GetParam().Make(Folder.Path("Skorvalin PID.ini"));
+    const auto catalogue = Folder.Path("Skorvalin PID.ini");
+    ASSERT_TRUE(GetParam().Make(catalogue));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
     EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
-    const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: %2.")
-                             .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()), GetParam().Why);
-    EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said)) << Description(List("UnloadedList")).toStdString();
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).startsWith(said));
+    const QString said = QString::fromStdString(skorvalin::test::UnreadCatalogueSentence(catalogue, GetParam()));
+    EXPECT_EQ(Description(List("UnloadedList")).startsWith(said), GetParam().WindowSaysIt)
+        << Description(List("UnloadedList")).toStdString();
+    EXPECT_EQ(Shown(List("UnloadedList")->toolTip()).startsWith(said), GetParam().WindowSaysIt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::Values(
-    UnreadableCatalogue{"folder", [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
-                        "Not a regular file"},
-    UnreadableCatalogue{"FIFO without a writer", [](const std::filesystem::path& path) {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    }, "Not a regular file"},
-    UnreadableCatalogue{"UTF-16BE", [](const std::filesystem::path& path) {
-        std::ofstream(path, std::ios::binary) << skorvalin::test::Utf16BeFile("[1234]\r\nNom=Bridge\r\n");
-    }, "Encoded as UTF-16BE, which is not read"}), skorvalin::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::ValuesIn(skorvalin::test::kUnreadCatalogues),
+                         skorvalin::test::CaseName());
 
 }  // namespace

@@ -47,10 +47,10 @@ QJsonValue UtcTime(std::optional<JournalTime> time)
 
 QString ProductLabel(const std::optional<std::uint32_t>& productId, const std::optional<std::string>& name)
 {
-    const std::optional<QString> named = name ? std::optional(QString::fromStdString(*name)) : std::nullopt;
+    const std::optional<QString> named = name ? std::optional(FromUtf8(*name)) : std::nullopt;
     if (!productId)
         return named.value_or(QStringLiteral("No product ID"));
-    const QString text = ProductText(*productId, true, named);
+    const QString text = ProductText(*productId, named);
     return named ? text + QStringLiteral(" [%1]").arg(UpperHex(*productId, 4)) : text;
 }
 

@@ -270,7 +270,9 @@ private:
         if (!std::filesystem::exists(Places.CatalogueFile, missing)) {
             Fail("catalogue", QuotedPath(file) + " is missing", MissingCatalogueAdvice());
         } else if (CatalogueError == kEncodingNotRead) {
-            Fail("catalogue", QuotedPath(file) + " cannot be read: " + QString::fromStdString(CatalogueErrorText(CatalogueError)),
+            Fail("catalogue",
+                 QuotedPath(file) + " cannot be read: "
+                     + QString::fromStdString(FileErrorText(CatalogueError, kMaxCatalogueFileSize)),
                  CatalogueEncodingAdvice());
         } else if (CatalogueError != 0) {
             Fail("catalogue",

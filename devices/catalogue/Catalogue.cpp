@@ -24,14 +24,11 @@ public:
     {
         if (QUtf8StringView(text).isValidUtf8())
             return;
-        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
         if (encoding != IniEncoding::EightBit) {
-            // A byte-order mark inside a name is a character of the name: Qt
-            // would otherwise drop it.
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            text = QString(utf8(bytes)).toStdString();
+            text = FromUtf8(text).toStdString();
             return;
         }
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
         // Opened for the first such name: opening it loads the system's
         // conversion tables, which most catalogues never need.
         if (!Windows1252)
@@ -74,7 +71,7 @@ private:
             BeginSection(line.Name);
         } else if (line.Is == IniLine::Kind::Key && Reading) {
             // The first of two equal keys counts. Texts are built at their
-            // size: assigned to an empty string they would take twice the room.
+            // size: assigned to an empty string they would reserve twice the memory.
             if (EqualsIgnoringAsciiCase(line.Name, "Nom")) {
                 if (!HasName)
                     Product.Name = std::string(line.Value);
@@ -184,13 +181,6 @@ std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
     return LoadCatalogue(catalogue).Products;
 }
 
-std::string CatalogueErrorText(int readError)
-{
-    if (readError == kEncodingNotRead)
-        return "Encoded as UTF-16BE, which is not read";
-    return FileErrorText(readError, kMaxCatalogueFileSize);
-}
-
 std::optional<Diagnostic> CatalogueDiagnostic(const LoadedCatalogue& loaded, const std::filesystem::path& catalogue)
 {
     const std::string quoted = Concat("The product catalogue \"", catalogue.string(), "\"");
@@ -199,7 +189,7 @@ std::optional<Diagnostic> CatalogueDiagnostic(const LoadedCatalogue& loaded, con
         return Diagnostic{DiagnosticCause::CatalogueUnread, catalogue, Concat(quoted, " is missing; ", unknown)};
     if (loaded.ReadError)
         return Diagnostic{DiagnosticCause::CatalogueUnread, catalogue,
-                          Concat(quoted, " cannot be read: ", CatalogueErrorText(loaded.ReadError), "; ", unknown)};
+                          Concat(quoted, " cannot be read: ", FileErrorText(loaded.ReadError, kMaxCatalogueFileSize), "; ", unknown)};
     return std::nullopt;
 }
 

@@ -18,9 +18,6 @@ inline constexpr char kCatalogueFileName[] = "Skorvalin PID.ini";
 // Far above any catalogue that can exist: 65,536 product sections take about
 // 6 MB. The limit only keeps a runaway file from taking all memory.
 inline constexpr std::uint64_t kMaxCatalogueFileSize = 256 * kMebibyte;
-// The read error of a catalogue whose text is in an encoding that is not
-// read (UTF-16BE): it may well hold products, but none can be read.
-inline constexpr int kEncodingNotRead = EILSEQ;
 
 // One known product of the catalogue, as its section gave it. Texts are
 // UTF-8, as they are shown.
@@ -51,12 +48,8 @@ std::vector<TKnownPIDData> LoadKnownPIDs(const std::filesystem::path& catalogue)
 // pieceSize bytes as its file is read.
 std::vector<TKnownPIDData> ReadKnownPIDs(std::string_view bytes, std::size_t pieceSize = std::string_view::npos);
 
-// Why a catalogue could not be read, in words for people: FileErrorText's,
-// or the encoding's.
-std::string CatalogueErrorText(int readError);
-
-// What a program says when every product shows as unknown because the
-// catalogue is missing or cannot be read; nothing when it was read.
+// The one text of every program when every product shows as unknown because
+// the catalogue is missing or cannot be read; nothing when it was read.
 std::optional<Diagnostic> CatalogueDiagnostic(const LoadedCatalogue& loaded, const std::filesystem::path& catalogue);
 
 // The catalogue beside the running executable.

@@ -1,29 +1,10 @@
 #include "catalogue/IniReader.h"
 
+#include "Text.h"
+
 namespace skorvalin {
 
 namespace {
-
-// The profile service trims these and nothing else; a no-break space stays.
-bool IsProfileBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
-
-std::string_view WithoutLeadingBlanks(std::string_view text)
-{
-    std::size_t begin = 0;
-    while (begin < text.size() && IsProfileBlank(text[begin]))
-        ++begin;
-    return text.substr(begin);
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && IsProfileBlank(text[end - 1]))
-        --end;
-    return text.substr(0, end);
-}
-
-std::string_view TrimBlanks(std::string_view text) { return WithoutTrailingBlanks(WithoutLeadingBlanks(text)); }
 
 // The first bytes of a file tell its encoding.
 constexpr std::size_t kLongestMark = 3;
@@ -78,22 +59,21 @@ std::string_view IniDecoder::FromUtf16Le(std::string_view piece, bool last)
 
 IniLine ReadIniLine(std::string_view text)
 {
-    const std::string_view content = TrimBlanks(text);
+    const std::string_view content = Trim(text, kIniBlanks);
     if (content.starts_with('[')) {
         // The name ends at the first ']' or with the line; anything after it is ignored.
         const std::string_view name = content.substr(1, content.find(']', 1) - 1);
-        return IniLine{IniLine::Kind::Section, TrimBlanks(name), {}, {}};
+        return IniLine{IniLine::Kind::Section, Trim(name, kIniBlanks), {}, {}};
     }
     if (content.starts_with(';'))
         return {};
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos)
         return {};
-    // The line is trimmed already: the name only at its end, the value only at its start.
-    const std::string_view name = WithoutTrailingBlanks(content.substr(0, equals));
+    const std::string_view name = Trim(content.substr(0, equals), kIniBlanks);
     if (name.empty())
         return {};  // the profile service stopped reading the section here and lost the rest
-    const std::string_view raw = WithoutLeadingBlanks(content.substr(equals + 1));
+    const std::string_view raw = Trim(content.substr(equals + 1), kIniBlanks);
     std::string_view value = raw;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);

@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cstddef>
 #include <functional>
@@ -17,19 +18,16 @@
 
 namespace skorvalin {
 
-// INI files are read the way the Windows profile service reads them, with
-// the service's data-losing limits removed. Reading never fails and is linear
-// in the file's size: a file that cannot be read simply has no sections. The
-// rules live here once: how the bytes are decoded (IniDecoder), where lines
-// end (IniLineSplitter) and what a line says (ReadIniLine). IniFile applies
-// them to a whole text; the catalogue applies them to its file piece by piece.
+// The one home of the INI rules that skorvalin-catalogue(5) gives: decoding
+// (IniDecoder), line ends (IniLineSplitter), what a line says (ReadIniLine),
+// which section and key of a name count (IniFile). The catalogue streams its
+// file through the first three; the other files are read whole by IniFile.
 
 // How an INI file's text was stored on disk.
 enum class IniEncoding { EightBit, Utf8WithMark, Utf16Le, Utf16Be };
 
-// Turns a file's bytes, given whole or in pieces, into the text its lines
-// are read from: without the byte-order mark, and converted to UTF-8 when the
-// file is UTF-16LE. A UTF-16BE file gives no text.
+// A file's bytes, whole or in pieces, as the text its lines are read from:
+// without the byte-order mark, UTF-16LE converted to UTF-8, UTF-16BE as nothing.
 class IniDecoder {
 public:
     // The text of the next piece of the file; `last` with the last piece,
@@ -44,13 +42,11 @@ private:
 
     std::optional<IniEncoding> Found;
     std::string Start;  // the first bytes while too few have come to tell the encoding
-    // Stateful: a code unit split between two pieces is joined, and a
-    // trailing odd byte is never completed, so it is dropped. The file's own
-    // mark is already gone: a U+FEFF or U+FFFE that follows is text.
+    // Stateful, to join a code unit split between pieces; the file's own mark
+    // is gone already, so a U+FEFF that follows is text.
     QStringDecoder FromUtf16{QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom};
-    // Stateless, so that an unpaired surrogate becomes U+FFFD at once (unlike
-    // QString::toUtf8); a high surrogate that ends a piece waits in Held for
-    // the low one that may start the next.
+    // Stateless, so that an unpaired surrogate becomes U+FFFD at once; a high
+    // surrogate that ends a piece waits in Held for the next piece.
     QStringEncoder ToUtf8{QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom};
     QString Held;
@@ -64,11 +60,8 @@ struct IniRawLine {
     std::size_t Size = 0;
 };
 
-// Cuts a text, given whole or in pieces, into lines: any run of CR and LF
-// ends a line, and the last line needs no line end. A line that runs on
-// into the next piece is kept until it ends; every other line is handed on
-// where it stands in its piece, so a whole text given as one piece gives
-// lines that point into it.
+// Cuts a text, whole or in pieces, into lines. Only a line that runs on into
+// the next piece is copied; the others point into their piece.
 class IniLineSplitter {
 public:
     // Hands each line that ends in this piece to visit, which returns false
@@ -117,10 +110,8 @@ private:
         return found ? static_cast<const char*>(found) : end;
     }
 
-    // The next line break at or after `at` in the piece. The next LF and the
-    // next CR are each searched for with memchr and remembered until passed,
-    // so that each byte is searched once for each, however long the lines are
-    // and whichever breaks the file uses.
+    // The next LF and the next CR are each remembered until passed, so that
+    // each byte is scanned once for each, whatever the lines' lengths.
     const char* NextBreak(const char* at, const char* end)
     {
         if (!NextLf || NextLf < at)
@@ -166,9 +157,8 @@ struct IniKey {
     std::size_t ValueEnd = 0;
 };
 
-// An INI file's whole text with its sections listed, for readers that look
-// sections up by name or position and edit values in place. Keys are read
-// from a section's lines when asked for, and names point into the text.
+// An INI file's whole text with its sections listed, for readers that find
+// sections by name and edit values in place. Keys are scanned when asked for.
 class IniFile {
 public:
     static IniFile Parse(std::string bytes);
@@ -188,6 +178,23 @@ public:
     // The first section of that name, without regard to ASCII case: each
     // listing of a name reads that one.
     const IniSection* FindSection(std::string_view name) const;
+
+    // The same rule, in one pass, for a reader that takes several names as
+    // one (such as "Device 1" and "device 01"): for each key from 0 to N - 1,
+    // the position in Sections() of the first section whose name `keyOf`
+    // gives that key, or kNoSection. `keyOf` gives none, or a key of N or
+    // more, for a name it does not take.
+    static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+    template <std::size_t N, typename KeyOf>
+    std::array<std::size_t, N> FirstSections(const KeyOf& keyOf) const
+    {
+        std::array<std::size_t, N> first;
+        first.fill(kNoSection);
+        for (std::size_t i = 0; i < AllSections.size(); ++i)
+            if (const auto key = keyOf(AllSections[i].Name); key && *key < N && first[*key] == kNoSection)
+                first[*key] = i;
+        return first;
+    }
 
     // The first key of that name in the section, without regard to ASCII case.
     std::optional<IniKey> FindKey(const IniSection& section, std::string_view name) const;

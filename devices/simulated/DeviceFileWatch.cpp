@@ -83,7 +83,7 @@ private:
     std::filesystem::path File;
     std::string FileName;
     Identities Last;
-    std::string FileBytes;  // one room for every read, as the bus keeps one
+    std::string FileBytes;  // one buffer for every read, as the bus keeps one
 };
 
 }  // namespace

@@ -37,13 +37,18 @@ void SimulatedBus::Report(DiagnosticCause cause, std::string text) const
 void SimulatedBus::Load()
 {
     Slots = {};
-    if (const int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, FileBytes)) {
+    int error = ReadEditedFile(DeviceFile, kMaxDeviceFileSize, FileBytes);
+    DeviceFileContents contents;
+    if (!error) {
+        contents = ReadDeviceFile(FileBytes);
+        error = contents.ReadError;
+    }
+    if (error) {
         Report(DiagnosticCause::DeviceFileUnreadable,
                "Cannot read the simulated device file \"" + DeviceFile.string()
                    + "\": " + FileErrorText(error, kMaxDeviceFileSize) + "; no devices are attached.");
         return;
     }
-    const DeviceFileContents contents = ReadDeviceFile(FileBytes);
     Slots = contents.Devices;
     for (const std::string& ignored : contents.Ignored)
         Report(DiagnosticCause::DeviceFileIgnored, Concat("\"", DeviceFile.string(), "\": ignored ", ignored, "."));

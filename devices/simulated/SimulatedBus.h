@@ -11,24 +11,11 @@
 
 namespace skorvalin {
 
-// A bus of simulated devices described by a device file, one section per device:
-//
-//   [Device 3]                   device index 0 to 31
-//   ProductID=0x1234
-//   SerialNumber=0x0123456789ABCDEF
-//   SpeedMode=0x80
-//   FailWrite=5                  fault switches: FailQueryDeviceInfo, FailSerialNumber,
-//                                FailRead, FailWrite each make that operation return the code
-//   IgnoreWrite=1                acknowledges every write but keeps its byte
-//
-// Numbers are decimal, or hexadecimal after 0x. The file is the devices'
-// memory, as the hardware's own is: the list stands from one ClearDevices to
-// the next, but the speed-mode requests read and change the file as it is at
-// that moment. A section that holds another device by then (another product
-// or serial number) is a device unplugged: its requests fail with ENODEV until
-// the devices are found again. A write changes only the device's SpeedMode value in the file,
-// locked against every other bus writing to it (see EditSystemFile), so that
-// programs writing different devices of one file at once lose no change.
+// A bus of the simulated devices that a device file describes, as
+// skorvalin-devices(5) gives it. The list stands from one ClearDevices to the
+// next, but each request reads the file as it is then, as hardware answers
+// from its own memory; a section that holds another device by then is a
+// device unplugged (ENODEV) until the devices are found again.
 class SimulatedBus final : public DeviceLibrary {
 public:
     explicit SimulatedBus(std::filesystem::path deviceFile, DiagnosticSink diagnostics = {});
@@ -58,8 +45,8 @@ private:
     std::filesystem::path DeviceFile;
     DiagnosticSink Diagnostics;
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Slots;
-    // Each scan and each request reads the whole file into this one buffer,
-    // which stays: a file of many megabytes would otherwise take fresh memory each time.
+    // Every scan and request reads the file into this one buffer, so that a
+    // file of megabytes is not allocated again each time.
     mutable std::string FileBytes;
 };
 

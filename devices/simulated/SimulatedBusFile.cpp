@@ -51,14 +51,14 @@ void Ignore(DeviceFileContents& contents, const Describe& describe)
 
 // A section's keys from one pass over its lines, which may be megabytes:
 // the first of each key a device has, in the order of kDeviceKeys, and the
-// first `room` keys that no device has, with a count of the rest.
+// first `named` keys that no device has, with a count of the rest.
 struct SectionKeys {
     std::array<std::optional<IniKey>, std::size(kDeviceKeys)> Known;
     std::vector<IniKey> Unknown;
     std::size_t MoreUnknown = 0;
 };
 
-SectionKeys ReadKeys(const IniFile& file, const IniSection& section, std::size_t room)
+SectionKeys ReadKeys(const IniFile& file, const IniSection& section, std::size_t named)
 {
     SectionKeys keys;
     file.ForEachKey(section, [&](const IniKey& key) {
@@ -67,7 +67,7 @@ SectionKeys ReadKeys(const IniFile& file, const IniSection& section, std::size_t
         if (known != std::end(kDeviceKeys)) {
             if (auto& first = keys.Known[std::size_t(known - std::begin(kDeviceKeys))]; !first)
                 first = key;
-        } else if (keys.Unknown.size() < room) {
+        } else if (keys.Unknown.size() < named) {
             keys.Unknown.push_back(key);
         } else {
             ++keys.MoreUnknown;
@@ -124,14 +124,6 @@ std::string LineBreakAt(std::string_view text, std::size_t pos)
     return "\n";
 }
 
-// A mark at the start of a piece of text is a character of it, as everywhere
-// inside the file: QString::fromUtf8 would drop it and shift every position after it.
-QString FromUtf8(std::string_view text)
-{
-    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return decode(QByteArrayView(text.data(), qsizetype(text.size())));
-}
-
 // The reader turns each UTF-16 code unit of a UTF-16LE file into text on its
 // own (a lone surrogate too, as one replacement character), so a position in
 // the text lies as many units into the file as the text before it holds.
@@ -179,13 +171,7 @@ StatusCode ReplaceInFile(std::string& bytes, const IniFile& file, std::size_t be
 
 std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file)
 {
-    std::array<std::size_t, kMaxDevices> sections;
-    sections.fill(kNoSection);
-    const auto& all = file.Sections();
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (const auto number = DeviceNumberOf(all[i].Name); number && *number < kMaxDevices && sections[*number] == kNoSection)
-            sections[*number] = i;
-    return sections;
+    return file.FirstSections<kMaxDevices>(DeviceNumberOf);
 }
 
 DeviceFileContents ReadDeviceFile(std::string_view bytes)
@@ -193,6 +179,8 @@ DeviceFileContents ReadDeviceFile(std::string_view bytes)
     const IniFile file = IniFile::ParseInPlace(bytes);
     const auto sections = DeviceSections(file);
     DeviceFileContents contents;
+    if (file.Encoding() == IniEncoding::Utf16Be)
+        contents.ReadError = kEncodingNotRead;
     const auto& all = file.Sections();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto number = DeviceNumberOf(all[i].Name);

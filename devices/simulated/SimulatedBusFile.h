@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SystemFile.h"
+#include "catalogue/IniReader.h"
 #include "TVRDEV.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 
 namespace skorvalin {
 
-class IniFile;
 
 // The text of a simulated bus's device file (see SimulatedBus.h): what it
 // describes, and the one change the bus makes to it.
@@ -59,6 +59,9 @@ struct DeviceFileContents {
     std::array<std::optional<SimulatedDevice>, kMaxDevices> Devices;
     std::vector<std::string> Ignored;
     std::size_t MoreIgnored = 0;
+    // kEncodingNotRead for a UTF-16BE file: it may well describe devices,
+    // but none can be read, and its user must hear why.
+    int ReadError = 0;
 };
 
 // Never fails: bytes that hold no device section describe an empty bus. The
@@ -78,6 +81,6 @@ StatusCode SetSpeedModeInFile(std::string& bytes, int deviceIndex, std::uint8_t 
 // The first section naming each device index; shared by loading and saving so
 // that both always agree on which section is a device's.
 std::array<std::size_t, kMaxDevices> DeviceSections(const IniFile& file);
-inline constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+inline constexpr std::size_t kNoSection = IniFile::kNoSection;
 
 }  // namespace skorvalin

@@ -10,7 +10,6 @@
 #include <libusb.h>
 
 #include <QString>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,18 +29,6 @@ constexpr std::uint8_t kVendorRequestOut =
 
 // The data stage of a control transfer is at most as long as its 16-bit length field.
 constexpr std::uint32_t kMaxControlData = 0xFFFF;
-
-// String descriptors are standard requests to the device as a whole.
-constexpr std::uint8_t kStandardRequestIn =
-    std::uint8_t(LIBUSB_ENDPOINT_IN) | std::uint8_t(LIBUSB_REQUEST_TYPE_STANDARD) | std::uint8_t(LIBUSB_RECIPIENT_DEVICE);
-// String descriptor 0 lists the languages that the others are offered in.
-constexpr std::uint8_t kLanguageList = 0;
-// A descriptor's length is one byte, so nothing is ever cut, and a long
-// serial number cannot pass for a short one.
-constexpr std::uint16_t kMaxDescriptorSize = 0xFF;
-// bLength and bDescriptorType come before a descriptor's contents.
-constexpr int kDescriptorHeaderSize = 2;
-constexpr int kLanguageIdSize = 2;
 
 // USB hubs nest at most seven deep.
 constexpr int kMaxPortDepth = 7;
@@ -84,47 +71,6 @@ int ForEachUsbDevice(libusb_context* context,
     return 0;
 }
 
-std::string UsbErrorText(int usbError) { return SystemErrorText(StatusFromUsbError(usbError)).toStdString(); }
-
-// One string descriptor, in the given language, with its header checked;
-// `size` becomes the length the descriptor gives itself.
-StatusCode ReadStringDescriptor(libusb_device_handle* handle, std::uint8_t index, std::uint16_t language,
-                                unsigned int timeoutMs, std::uint8_t (&descriptor)[kMaxDescriptorSize], int& size)
-{
-    const int result = libusb_control_transfer(handle, kStandardRequestIn, LIBUSB_REQUEST_GET_DESCRIPTOR,
-                                               std::uint16_t(LIBUSB_DT_STRING << 8 | index), language, descriptor,
-                                               kMaxDescriptorSize, timeoutMs);
-    if (result < 0)
-        return StatusFromUsbError(result);
-    if (result < kDescriptorHeaderSize || descriptor[1] != LIBUSB_DT_STRING || descriptor[0] > result
-        || descriptor[0] < kDescriptorHeaderSize)
-        return EBADMSG;
-    size = descriptor[0];
-    return 0;
-}
-
-// The serial-number string in the device's first language. Both requests
-// wait at most the configured time each, so a silent device holds up
-// discovery, which runs on the window's thread, no longer than any other request.
-StatusCode ReadSerialNumberText(libusb_device_handle* handle, std::uint8_t index, unsigned int timeoutMs,
-                                std::string& text)
-{
-    std::uint8_t descriptor[kMaxDescriptorSize];
-    int size = 0;
-    if (const StatusCode status = ReadStringDescriptor(handle, kLanguageList, 0, timeoutMs, descriptor, size))
-        return status;
-    if (size < kDescriptorHeaderSize + kLanguageIdSize)
-        return EBADMSG;  // no language to ask for the string in
-    const auto language = std::uint16_t(descriptor[2] | descriptor[3] << 8);
-    if (const StatusCode status = ReadStringDescriptor(handle, index, language, timeoutMs, descriptor, size))
-        return status;
-    // The contents are UTF-16LE; an odd last byte is no character.
-    const qsizetype contents = qsizetype((size - kDescriptorHeaderSize) & ~1);
-    QStringDecoder decode(QStringConverter::Utf16LE, QStringConverter::Flag::ConvertInitialBom);
-    text = QString(decode(QByteArrayView(descriptor + kDescriptorHeaderSize, contents))).toStdString();
-    return 0;
-}
-
 }  // namespace
 
 UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnostics)
@@ -138,7 +84,8 @@ UsbBus::UsbBus(const std::filesystem::path& settingsFile, DiagnosticSink diagnos
         return;
     libusb_context* context = nullptr;
     if (const int error = libusb_init(&context)) {
-        Report(DiagnosticCause::UsbUnavailable, "USB cannot be used: " + UsbErrorText(error) + ".");
+        Report(DiagnosticCause::UsbUnavailable,
+               "USB cannot be used: " + ErrorText(StatusFromUsbError(error)).toStdString() + ".");
         return;
     }
     Context.reset(context);
@@ -177,7 +124,8 @@ void UsbBus::Enumerate()
     });
     Previous.clear();  // what left is closed
     if (error) {
-        Report(DiagnosticCause::UsbUnavailable, "The USB devices cannot be listed: " + UsbErrorText(error) + ".");
+        Report(DiagnosticCause::UsbUnavailable,
+               "The USB devices cannot be listed: " + ErrorText(StatusFromUsbError(error)).toStdString() + ".");
         return;
     }
     if (makers > kMaxDevices)
