@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "DeviceDiagnostics.h"
 #include "DeviceWatch.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "SkorvalinApplication.h"
 #include "Backend.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     };
     const auto library = OpenDeviceLibrary(showAndPrint);
     // The list follows devices as they arrive and leave; it ends before the library.
-    TMainForm MainForm(*library, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
-    MainForm.show();
+    MainWindow window(*library, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
+    window.show();
     return application.exec();
 }

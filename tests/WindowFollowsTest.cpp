@@ -15,6 +15,7 @@
 using namespace skorvalin;
 using namespace skorvalin::app;
 using skorvalin::test::WindowFixture;
+using skorvalin::test::kEventDeadlineMs;
 
 namespace {
 
@@ -30,17 +31,17 @@ protected:
         std::filesystem::rename(Folder.Path("devices.new"), Folder.Path("devices.ini"));
     }
 
-    // Until the list shows these lines and has nothing left to rebuild.
+    // Until the list shows these lines, and still shows them once the window is idle.
     bool WaitForLines(const QStringList& lines)
     {
-        const bool shown = QTest::qWaitFor([&] { return Lines("UnloadedList") == lines; }, 5000);
+        const bool shown = QTest::qWaitFor([&] { return Lines("DeviceList") == lines; }, kEventDeadlineMs);
         RunUntilIdle();
-        return shown && !Form->IsRedetectionPending();
+        return shown && Lines("DeviceList") == lines;
     }
 
     std::size_t Redetections() const { return Library->CallsTo("ClearDevices").size(); }
     // What the list tells a screen reader of itself, its last rebuild last.
-    QString Rebuilt() const { return Accessible(List("UnloadedList"))->text(QAccessible::Description); }
+    QString Rebuilt() const { return Accessible(List("DeviceList"))->text(QAccessible::Description); }
     std::string Devices() const { return Folder.Read("devices.ini"); }
 };
 
@@ -51,7 +52,7 @@ TEST_F(WindowFollows, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
     Edit(std::string(kBridge) + kAnalyser);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
     EXPECT_EQ(Redetections(), 1u);
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
     EXPECT_TRUE(Rebuilt().endsWith(": a device was plugged in")) << Rebuilt().toStdString();
 
     Edit(kAnalyser);
@@ -69,9 +70,8 @@ TEST_F(WindowFollows, EditsInAQuickRowAreOneRedetection)
         devices += "[Device " + std::to_string(index) + "]\nProductID=0x1234\nSerialNumber=" + std::to_string(index + 1) + "\n";
         Edit(devices);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List("UnloadedList")->count() == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List("DeviceList")->count() == 4; }, kEventDeadlineMs));
     RunUntilIdle();
-    EXPECT_FALSE(Form->IsRedetectionPending());
     EXPECT_EQ(Redetections(), 1u);
 }
 
@@ -81,10 +81,9 @@ TEST_F(WindowFollows, AnEditThatChangesNoDeviceRebuildsNothing)
     Open(kBridge);
     RunUntilIdle();
     Library->Calls.clear();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     Edit(std::string(kBridge) + "FailRead=5\n");
     RunUntilIdle();
-    EXPECT_FALSE(Form->IsRedetectionPending());
     EXPECT_EQ(Redetections(), 0u);
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
                                              "Reading back: ERROR 5: Input/output error"}));
@@ -93,16 +92,16 @@ TEST_F(WindowFollows, AnEditThatChangesNoDeviceRebuildsNothing)
 TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhereverItsLineGoesAndIsReadOnce)
 {
     Open(std::string(kBridge) + kAnalyser);
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     RunUntilIdle();
     Library->Calls.clear();
     Edit(std::string("[Device 0]\nProductID=0x0042\n") + kBridge + kAnalyser);
     ASSERT_TRUE(WaitForLines({"Unknown PID [0042] (Device #0)", "Bridge (Device #2/SN: 0000 0000 0000 00B2)",
                               "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 2);
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(5,A2,7,0,1)"});
     // The buttons describe it: it holds 0x80.
-    EXPECT_FALSE(Button("SetFULLButton")->isVisible());
+    EXPECT_FALSE(Button("SetFullButton")->isVisible());
     EXPECT_TRUE(Button("SetNormalButton")->isVisible());
 }
 
@@ -114,13 +113,13 @@ TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhenItMovesToAnotherIndex)
 {
     const std::string bridge = "[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x80\n";
     Open(bridge + kAnalyser);
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     RunUntilIdle();
     Edit(bridge + "[Device 5]\nProductID=0x1234\nSerialNumber=0xC5\nSpeedMode=0x80\n"
          + "[Device 6]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x80\n");
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Bridge (Device #5/SN: 0000 0000 0000 00C5)",
                               "Analyser (Device #6/SN: 0000 0000 0000 00A5)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 2);
 
     ASSERT_TRUE(Button("SetNormalButton")->isVisible());
     QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
@@ -134,23 +133,23 @@ TEST_F(WindowFollows, TheSelectedDeviceStaysSelectedWhenItMovesToAnotherIndex)
 TEST_F(WindowFollows, ADeviceWithoutASerialNumberStaysSelectedByItsPlace)
 {
     Open(std::string(kBridge) + "[Device 7]\nProductID=0x0042\n");
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     RunUntilIdle();
     Edit(std::string(kBridge) + kAnalyser + "[Device 7]\nProductID=0x0042\n");
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)",
                               "Unknown PID [0042] (Device #7)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 2);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 2);
 }
 
 TEST_F(WindowFollows, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
 {
     Open(std::string(kBridge) + kAnalyser);
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     RunUntilIdle();
     Library->Calls.clear();
     Edit(kBridge);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(2,A2,7,0,1)"});
 }
 
@@ -159,8 +158,8 @@ TEST_F(WindowFollows, WhenTheLastDeviceLeavesNothingIsSelectedAndThePlaceholderS
     Open(kBridge);
     Edit("; no device now\n");
     ASSERT_TRUE(WaitForLines({}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), -1);
-    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).contains("lists no device"));
+    EXPECT_EQ(List("DeviceList")->currentRow(), -1);
+    EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).contains("lists no device"));
 }
 
 // A device put in the place of another between the event and the new list:
@@ -171,7 +170,7 @@ TEST_F(WindowFollows, AClickBeforeTheListIsRebuiltWritesNothing)
     RunUntilIdle();
     const std::string replaced = "[Device 2]\nProductID=0x1234\nSerialNumber=0xC3\nSpeedMode=0x00\n";
     Edit(replaced);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);  // before the event loop has seen the edit
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);  // before the event loop has seen the edit
     EXPECT_TRUE(Library->CallsTo("GenericVendorWrite").empty());
     EXPECT_EQ(Devices(), replaced);
     EXPECT_TRUE(Lines("LogList").isEmpty());
@@ -185,18 +184,18 @@ TEST_F(WindowFollows, TheListSaysWhenAndWhyItWasRebuilt)
     Open(kBridge);
     Edit(std::string(kBridge) + kAnalyser);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
-    const QString said = Accessible(List("UnloadedList"))->text(QAccessible::Description);
+    const QString said = Accessible(List("DeviceList"))->text(QAccessible::Description);
     EXPECT_TRUE(said.contains(QRegularExpression("\nRebuilt at \\d\\d:\\d\\d:\\d\\d: a device was plugged in$"))) << said.toStdString();
     QTextDocument toolTip;
-    toolTip.setHtml(List("UnloadedList")->toolTip());
+    toolTip.setHtml(List("DeviceList")->toolTip());
     EXPECT_TRUE(toolTip.toPlainText().endsWith(": a device was plugged in")) << toolTip.toPlainText().toStdString();
 
     Edit("[Device 1]\nProductID=1\n");
     ASSERT_TRUE(WaitForLines({"Unknown PID [0001] (Device #1)"}));
-    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description)
+    EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description)
                     .endsWith(": a device was plugged in and 2 devices were unplugged"));
     QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
+    EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ TEST_F(WindowShows, NamesAndRolesForScreenReaders)
 {
     Open("[Device 0]\nProductID=0x1234\n");
     EXPECT_EQ(Accessible(Form.get())->role(), QAccessible::Window);
-    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Name), "Devices");
+    EXPECT_EQ(Accessible(List("DeviceList"))->text(QAccessible::Name), "Devices");
     EXPECT_EQ(Accessible(List("LogList"))->text(QAccessible::Name), "Activity log");
-    QWidget* handle = Form->findChild<QSplitter*>("Splitter2")->handle(1);
+    QWidget* handle = Form->findChild<QSplitter*>("Splitter")->handle(1);
     EXPECT_EQ(Accessible(handle)->text(QAccessible::Name), "Divider between devices and activity log");
     // A role that screen readers announce, not "unknown".
     EXPECT_EQ(Accessible(handle)->role(), QAccessible::Separator);
@@ -60,14 +60,14 @@ class DeviceLineDescription : public WindowShows, public ::testing::WithParamInt
 TEST_P(DeviceLineDescription, GivesTheLineItsLocationAndTheSpeedModeAsLastRead)
 {
     Open(std::string("[Device 3]\nProductID=0x1234\n") + GetParam().Device);
-    const QString line = Lines("UnloadedList")[0];
-    EXPECT_EQ(LineDescription("UnloadedList", 0),
+    const QString line = Lines("DeviceList")[0];
+    EXPECT_EQ(LineDescription("DeviceList", 0),
               line + "\nLocation: Simulated device 3\nSpeed mode: not read yet");
     RunUntilIdle();
-    EXPECT_EQ(LineDescription("UnloadedList", 0),
+    EXPECT_EQ(LineDescription("DeviceList", 0),
               line + "\nLocation: Simulated device 3\nSpeed mode: " + GetParam().SpeedMode);
     // The tooltip shows the same text as it is, never as markup.
-    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()), LineDescription("UnloadedList", 0));
+    EXPECT_EQ(Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
@@ -78,16 +78,16 @@ INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
 TEST_F(WindowShows, ASerialThatCannotBeReadIsNoMarkupInTheTooltip)
 {
     Open("[Device 0]\nProductID=0x1234\nFailSerialNumber=5\n");
-    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()),
+    EXPECT_EQ(Shown(List("DeviceList")->item(0)->toolTip()),
               "Bridge (Device #0/SN: <error>)\nLocation: Simulated device 0\nSpeed mode: not read yet");
 }
 
 TEST_F(WindowShows, LogLinesNameTheirDeviceAndTimeAndAdviseOnARefusedAccess)
 {
     Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\n[Device 1]\nProductID=0x2001\nFailWrite=13\n");
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    List("UnloadedList")->setCurrentRow(1);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    List("DeviceList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     ASSERT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
                                              "Writing Configuration: ERROR 13: Permission denied"}));
     const QRegularExpression time(QStringLiteral("\nAt: \\d\\d:\\d\\d:\\d\\d"));
@@ -137,7 +137,7 @@ TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyF
     const std::string longName(150, 'W');
     Open("[Device 0]\nProductID=0x1234\n[Device 1]\nProductID=0x2001\nSerialNumber=0xABCDEF\n[Device 2]\nProductID=0x1234\n",
          "[1234]\nNom=Bridge\n[2001]\nNom=" + longName + "\n");
-    QListWidget* list = List("UnloadedList");
+    QListWidget* list = List("DeviceList");
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const QListWidgetItem* longest = list->item(1);
     const int textWidth = list->fontMetrics().horizontalAdvance(longest->text());
@@ -177,7 +177,7 @@ TEST_P(EmptyDeviceList, SaysWhyInAPlaceholderThatIsNoLine)
 {
     Opened = GetParam().OpenLibrary(Folder, Diagnostics.Sink());
     OpenOn(*Opened);
-    auto* list = List("UnloadedList");
+    auto* list = List("DeviceList");
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_EQ(Accessible(list)->childCount(), 0);
@@ -226,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(Causes, EmptyDeviceList, ::testing::Values(
 TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
 {
     Open("");
-    const QString empty = Description(List("UnloadedList"));
+    const QString empty = Description(List("DeviceList"));
     EXPECT_TRUE(empty.startsWith("The simulated device file ")) << empty.toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=1\n");
     QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_FALSE(Description(List("UnloadedList")).contains("lists no device"));
-    EXPECT_EQ(LineDescription("UnloadedList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
+    EXPECT_FALSE(Description(List("DeviceList")).contains("lists no device"));
+    EXPECT_EQ(LineDescription("DeviceList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
                                                   "Speed mode: not read yet");
 }
 
@@ -245,14 +245,14 @@ TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
     for (int i = 0; i < 100; ++i)
         devices += "[Devce " + std::to_string(i) + "]\n";
     Open(devices, "[1234]\nNom=" + name + "\n");
-    ASSERT_EQ(Lines("UnloadedList").size(), 1);
-    EXPECT_EQ(Lines("UnloadedList")[0].size(), qsizetype(name.size()) + 36);
-    for (const QString& said : {List("UnloadedList")->toolTip(), Description(List("UnloadedList")),
-                                List("UnloadedList")->item(0)->toolTip(), LineDescription("UnloadedList", 0)})
+    ASSERT_EQ(Lines("DeviceList").size(), 1);
+    EXPECT_EQ(Lines("DeviceList")[0].size(), qsizetype(name.size()) + 36);
+    for (const QString& said : {List("DeviceList")->toolTip(), Description(List("DeviceList")),
+                                List("DeviceList")->item(0)->toolTip(), LineDescription("DeviceList", 0)})
         EXPECT_LT(said.size(), 2048) << said.left(4096).toStdString();
-    EXPECT_TRUE(Description(List("UnloadedList")).contains("and 97 more ignored"))
-        << Description(List("UnloadedList")).left(4096).toStdString();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_TRUE(Description(List("DeviceList")).contains("and 97 more ignored"))
+        << Description(List("DeviceList")).left(4096).toStdString();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     ASSERT_GT(List("LogList")->count(), 0);
     EXPECT_LT(LineDescription("LogList", 0).size(), 300) << LineDescription("LogList", 0).left(4096).toStdString();
 }
@@ -262,18 +262,18 @@ TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
     Open("[Device 0]\nProductID=0x1234\n");
     const QString said = QStringLiteral("The devices are simulated from \"%1\"")
                              .arg(QString::fromStdString(Folder.Path("devices.ini").string()));
-    EXPECT_TRUE(Description(List("UnloadedList")).contains(said)) << Description(List("UnloadedList")).toStdString();
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains(said));
+    EXPECT_TRUE(Description(List("DeviceList")).contains(said)) << Description(List("DeviceList")).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains(said));
 }
 
 TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToIgnore)
 {
     Open("[Device 0]\nProductID=0x1234\n[Device 40]\nProductID=1\n");
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
-        << Shown(List("UnloadedList")->toolTip()).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
+        << Shown(List("DeviceList")->toolTip()).toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\n");
     QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_FALSE(Shown(List("UnloadedList")->toolTip()).contains("ignored")) << Shown(List("UnloadedList")->toolTip()).toStdString();
+    EXPECT_FALSE(Shown(List("DeviceList")->toolTip()).contains("ignored")) << Shown(List("DeviceList")->toolTip()).toStdString();
 }
 
 struct UnreadableCatalogue {
@@ -290,11 +290,11 @@ TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
 {
     GetParam().Make(Folder.Path("Skorvalin PID.ini"));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
-    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
+    EXPECT_EQ(Lines("DeviceList"), QStringList{"Unknown PID [1234] (Device #0)"});
     const QString said = QStringLiteral("The product catalogue \"%1\" cannot be read: %2.")
                              .arg(QString::fromStdString(Folder.Path("Skorvalin PID.ini").string()), GetParam().Why);
-    EXPECT_TRUE(Description(List("UnloadedList")).startsWith(said)) << Description(List("UnloadedList")).toStdString();
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).startsWith(said));
+    EXPECT_TRUE(Description(List("DeviceList")).startsWith(said)) << Description(List("DeviceList")).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).startsWith(said));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::Values(

@@ -4,7 +4,7 @@
 #include "RecordingLibrary.h"
 #include "TestFiles.h"
 #include "DeviceDiagnostics.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "DeviceWatch.h"
 #include "MessageBox.h"
 #include "simulated/SimulatedBus.h"
@@ -24,6 +24,10 @@
 namespace skorvalin::test {
 
 using namespace skorvalin::app;
+
+// How long a test waits for an event before it fails: far beyond what the
+// event takes, so that a loaded machine or a sanitizer's slowness never trips it.
+inline constexpr int kEventDeadlineMs = 60'000;
 
 inline constexpr char kTestCatalogue[] = "[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n";
 
@@ -57,7 +61,7 @@ protected:
     DeviceDiagnostics Diagnostics;  // what the library says, shown by the window
     std::unique_ptr<SimulatedBus> Bus;
     std::unique_ptr<RecordingLibrary> Library;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<MainWindow> Form;
     std::vector<MessageBoxRequest> Boxes;
 };
 
