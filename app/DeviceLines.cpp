@@ -7,6 +7,21 @@
 
 namespace skorvalin::app {
 
+QString ShownLine(const QString& line)
+{
+    if (line.size() <= kLongestShownLine)
+        return line;
+    // The end is kept longer than any device part of a line, "(Device #31/SN: ...)".
+    constexpr qsizetype kTail = 100;
+    qsizetype headEnd = kLongestShownLine - kTail - 1;
+    if (line[headEnd - 1].isHighSurrogate())
+        --headEnd;  // no character cut in two
+    qsizetype tailBegin = line.size() - kTail;
+    if (line[tailBegin].isLowSurrogate())
+        --tailBegin;
+    return line.left(headEnd) + QChar(0x2026) + line.mid(tailBegin);
+}
+
 QString DeviceLineDescription(const QString& line, const QString& location,
                               const std::optional<SpeedModeReading>& lastRead)
 {
@@ -47,7 +62,7 @@ QString DeviceDetails::Location(int deviceIndex) const
 }
 
 DeviceLineItem::DeviceLineItem(const QString& line, int deviceIndex, const DeviceDetails& details)
-    : QListWidgetItem(line), DeviceIndex(deviceIndex), Details(details)
+    : QListWidgetItem(ShownLine(line)), DeviceIndex(deviceIndex), Details(details)
 {
 }
 

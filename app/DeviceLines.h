@@ -11,6 +11,15 @@
 
 namespace skorvalin::app {
 
+// The longest device line the list shows whole. A catalogue's name may be
+// megabytes long, and the list lays out and paints every line it shows, so
+// a line longer than any product's name makes is shown cut in the middle
+// with an ellipsis: its start names the product, and its end keeps the
+// device number and the serial number. The line itself stays whole where it
+// is data: in skorvalin-cli's output and its JSON.
+inline constexpr qsizetype kLongestShownLine = 1000;
+QString ShownLine(const QString& line);
+
 // The description of a device line for its tooltip and for screen readers:
 // the line (echoed: a catalogue's name may be of any length), where the
 // device is attached, and its speed mode as last read.

@@ -1,4 +1,5 @@
 #include "AccessAdvice.h"
+#include "DeviceLines.h"
 #include "LogLine.h"
 #include "usb/UsbBus.h"
 #include "support/CaseName.h"
@@ -237,7 +238,7 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
 
 // A file may say megabytes, and the list, its lines and the log are asked for
 // their tooltips as the pointer passes: each stays short enough to show at
-// once. The lines themselves stay whole.
+// once.
 TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
 {
     const std::string name(20000, 'B');
@@ -246,7 +247,7 @@ TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
         devices += "[Devce " + std::to_string(i) + "]\n";
     Open(devices, "[1234]\nNom=" + name + "\n");
     ASSERT_EQ(Lines("DeviceList").size(), 1);
-    EXPECT_EQ(Lines("DeviceList")[0].size(), qsizetype(name.size()) + 36);
+    EXPECT_LE(Lines("DeviceList")[0].size(), kLongestShownLine);
     for (const QString& said : {List("DeviceList")->toolTip(), Description(List("DeviceList")),
                                 List("DeviceList")->item(0)->toolTip(), LineDescription("DeviceList", 0)})
         EXPECT_LT(said.size(), 2048) << said.left(4096).toStdString();
@@ -255,6 +256,57 @@ TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
     QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     ASSERT_GT(List("LogList")->count(), 0);
     EXPECT_LT(LineDescription("LogList", 0).size(), 300) << LineDescription("LogList", 0).left(4096).toStdString();
+}
+
+// A name of megabytes would take the list seconds to lay out and paint: its
+// line is shown cut, with the product's start and the device's number and
+// serial number at its end, while an ordinary line beside it stays whole,
+// and a click on the cut line still sets that device and no other.
+TEST_F(WindowShows, ALineNoProductNameReachesIsShownCutAndStillNamesAndSetsItsDevice)
+{
+    const std::string name = "Bridge " + std::string(3'000'000, 'N');
+    Open("[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x00\n"
+         "[Device 5]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x00\n",
+         "[1234]\nNom=" + name + "\n[2001]\nNom=" + std::string(200, 'A') + "\n");
+    const QStringList lines = Lines("DeviceList");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), kLongestShownLine);
+    EXPECT_TRUE(lines[0].startsWith("Bridge NNN")) << lines[0].left(100).toStdString();
+    EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+    EXPECT_TRUE(lines[0].endsWith("NNN (Device #2/SN: 0000 0000 0000 00B2)")) << lines[0].right(100).toStdString();
+    EXPECT_EQ(lines[1], QString(200, u'A') + " (Device #5/SN: 0000 0000 0000 00A5)");
+
+    // What the pointer and a screen reader are told of the line is bounded too, and names the device.
+    for (const QString& said : {Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0)}) {
+        EXPECT_LT(said.size(), 300) << said.left(400).toStdString();
+        EXPECT_TRUE(said.section('\n', 0, 0).endsWith("(Device #2/SN: 0000 0000 0000 00B2)")) << said.left(400).toStdString();
+    }
+    EXPECT_EQ(Accessible(List("DeviceList"))->child(0)->text(QAccessible::Name), lines[0]);
+
+    List("DeviceList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(0);
+    RunUntilIdle();
+    Library->Calls.clear();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    EXPECT_EQ(Library->CallsTo("GenericVendorWrite"), std::vector<std::string>{"GenericVendorWrite(2,A2,7,0,[80])"});
+    EXPECT_NE(Folder.Read("devices.ini").find("SerialNumber=0xB2\nSpeedMode=0x80\n"), std::string::npos);
+    EXPECT_NE(Folder.Read("devices.ini").find("SerialNumber=0xA5\nSpeedMode=0x00\n"), std::string::npos);
+    ASSERT_EQ(List("LogList")->count(), 2);
+    const QString about = Shown(List("LogList")->item(0)->toolTip());
+    EXPECT_LT(about.size(), 200) << about.left(400).toStdString();
+    EXPECT_TRUE(about.contains("(Device #2/SN: 0000 0000 0000 00B2)")) << about.toStdString();
+}
+
+// Characters outside the basic plane are two UTF-16 units: the cut splits none.
+TEST(ShownLine, CutsNoCharacterInTwoWhereverTheCutFalls)
+{
+    for (const qsizetype before : {0, 1}) {
+        const QString line = QString(before, u'x') + QString::fromUtf8("\U0001F511").repeated(2000) + " (Device #0)";
+        const QString shown = ShownLine(line);
+        EXPECT_LE(shown.size(), kLongestShownLine + 1);
+        EXPECT_TRUE(shown.isValidUtf16()) << before;
+        EXPECT_TRUE(shown.endsWith(" (Device #0)"));
+    }
 }
 
 TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
