@@ -230,6 +230,10 @@ void MainWindow::ReloadButtonClick()
 
 void MainWindow::Redetect()
 {
+    // A device written since the last idle moment may be leaving: its write
+    // is read back while its device index still names it, so that a device
+    // that left is told as a failed read-back and not passed over.
+    ReadBackWrites(-1);
     if (Arrivals)
         Arrivals->Done();  // whatever came is in the new list
     Diagnostics.BeginRedetection();
@@ -341,18 +345,8 @@ void MainWindow::RefreshSpeedButtons()
         if (row < 0)
             return;  // stay attached until discovery has found a device
         const int deviceIndex = ListedDevices[std::size_t(row)].Entry.DeviceIndex;
-        std::optional<SpeedModeReading> selected;
-        // Each acknowledged write is read back, the selected device's with the read for the buttons.
-        for (const SpeedModeSetting& setting : Changes.ReadBack(Library)) {
-            Details.NoteReading(setting.DeviceIndex, *setting.ReadBack);
-            if (setting.DeviceIndex == deviceIndex)
-                selected = setting.ReadBack;
-            if (!setting.Succeeded()) {
-                const StatusCode status = setting.FailedStatus();
-                Activity.Record(status);
-                AddLogLine(FailedSettingLine(kReadingBackPrefix, setting), DeviceLineOf(setting.DeviceIndex), status);
-            }
-        }
+        // The selected device's read-back is the read for the buttons.
+        std::optional<SpeedModeReading> selected = ReadBackWrites(deviceIndex);
         if (!selected) {
             selected = ReadSpeedMode(Library, deviceIndex);
             Details.NoteReading(deviceIndex, *selected);
@@ -365,6 +359,22 @@ void MainWindow::RefreshSpeedButtons()
         // Called by the event dispatcher, not through notify().
         SkorvalinApplication::ReportEscapedException(std::current_exception());
     }
+}
+
+std::optional<SpeedModeReading> MainWindow::ReadBackWrites(int deviceIndex)
+{
+    std::optional<SpeedModeReading> reading;
+    for (const SpeedModeSetting& setting : Changes.ReadBack(Library)) {
+        Details.NoteReading(setting.DeviceIndex, *setting.ReadBack);
+        if (setting.DeviceIndex == deviceIndex)
+            reading = setting.ReadBack;
+        if (!setting.Succeeded()) {
+            const StatusCode status = setting.FailedStatus();
+            Activity.Record(status);
+            AddLogLine(FailedSettingLine(kReadingBackPrefix, setting), DeviceLineOf(setting.DeviceIndex), status);
+        }
+    }
+    return reading;
 }
 
 // The refresh runs when the event loop has handled everything and is about to wait.

@@ -74,6 +74,9 @@ private:
     // Both speed buttons: the clicked one's tag gives the byte.
     void SpeedButtonClick(const QObject* sender);
     void RefreshSpeedButtons();
+    // Reads back the writes acknowledged since the last time and logs those
+    // that failed; gives the reading of `deviceIndex`, if it was written.
+    std::optional<SpeedModeReading> ReadBackWrites(int deviceIndex);
     void AttachRefresh();
     void DetachRefresh();
     void AddToLog(const QString& line);

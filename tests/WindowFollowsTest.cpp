@@ -3,6 +3,7 @@
 // selected, and a click never reaches a device that the user did not choose.
 
 #include "SpeedMode.h"
+#include "support/CaseName.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
@@ -10,6 +11,10 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 
 using namespace skorvalin;
@@ -29,6 +34,21 @@ protected:
     {
         Folder.Write("devices.new", devices);
         std::filesystem::rename(Folder.Path("devices.new"), Folder.Path("devices.ini"));
+    }
+
+    // Rewrites the device file in place, as an editor that keeps the file's
+    // inode does: truncated, then written in as many pieces as given, with the
+    // window's event loop let run between them when `settle` is set.
+    void EditInPlace(const std::vector<std::string>& pieces, bool settle)
+    {
+        const int fd = ::open(Folder.Path("devices.ini").c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        for (const std::string& piece : pieces) {
+            ASSERT_EQ(::write(fd, piece.data(), piece.size()), ssize_t(piece.size()));
+            if (settle)
+                RunUntilIdle();
+        }
+        ::close(fd);
     }
 
     // Until the list shows these lines, and still shows them once the window is idle.
@@ -197,5 +217,67 @@ TEST_F(WindowFollows, TheListSaysWhenAndWhyItWasRebuilt)
     QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
     EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
 }
+
+// The selected device leaves, or another takes its place, between the write
+// and the read-back at the next idle moment: the read-back fails and is
+// logged as a failure of the run, the device that took the place is neither
+// written nor taken for the one set, and the list then follows.
+struct LeavingCase {
+    const char* What;
+    const char* After;  // the device file once the written device has gone
+    QStringList Lines;
+};
+
+class DeviceLeavesBeforeTheReadBack : public WindowFollows, public ::testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(DeviceLeavesBeforeTheReadBack, TheReadBackFailsAndNoOtherDeviceIsWritten)
+{
+    Open(kBridge);
+    RunUntilIdle();
+    Library->Calls.clear();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    Edit(GetParam().After);
+    ASSERT_TRUE(WaitForLines(GetParam().Lines));
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
+                                             "Reading back: ERROR 19: No such device"}));
+    EXPECT_EQ(Form->FirstError(), StatusCode(ENODEV));
+    EXPECT_EQ(Library->CallsTo("GenericVendorWrite"), std::vector<std::string>{"GenericVendorWrite(2,A2,7,0,[80])"});
+    EXPECT_EQ(Devices(), GetParam().After);
+    // The failure counts for the rest of the run.
+    QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
+    EXPECT_EQ(Boxes.size(), GetParam().Lines.isEmpty() ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceLeavesBeforeTheReadBack, ::testing::Values(
+    LeavingCase{"unplugged", "; no device now\n", {}},
+    LeavingCase{"another in its place", "[Device 2]\nProductID=0x1234\nSerialNumber=0xC3\nSpeedMode=0x00\n",
+                {"Bridge (Device #2/SN: 0000 0000 0000 00C3)"}}),
+    skorvalin::test::CaseName());
+
+// An editor that writes the device file in place, not by rename: the list
+// follows to what the file holds at the end, in one write or in pieces with
+// the window running between them, and a half-written section never stays.
+class InPlaceEdit : public WindowFollows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InPlaceEdit, TheListFollowsToTheWholeFile)
+{
+    Open(kBridge);
+    RunUntilIdle();
+    const std::string after = std::string(kAnalyser) + "[Device 7]\nProductID=0x1234\nSerialNumber=0xB7\nSpeedMode=0x00\n";
+    const std::size_t cut = after.find("0x12");  // inside the second section's product ID
+    EditInPlace({after.substr(0, cut), after.substr(cut)}, GetParam());
+    ASSERT_TRUE(WaitForLines({"Analyser (Device #5/SN: 0000 0000 0000 00A5)", "Bridge (Device #7/SN: 0000 0000 0000 00B7)"}))
+        << Lines("DeviceList").join('\n').toStdString();
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
+    // The window writes where the file now says.
+    List("DeviceList")->setCurrentRow(1);
+    RunUntilIdle();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!"}));
+    EXPECT_NE(Devices().find("SerialNumber=0xB7\nSpeedMode=0x80\n"), std::string::npos) << Devices();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, InPlaceEdit, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "InPieces" : "AtOnce"; });
 
 }  // namespace
