@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 #include "emulation/UsbTestbed.h"
+#include "support/FollowsDevicesScenarios.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessibleInterface>
@@ -13,11 +14,72 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace skorvalin;
 using namespace skorvalin::app;
 using namespace skorvalin::test;
+
+namespace {
+
+std::size_t LibusbDeviceCount(libusb_context* context)
+{
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    libusb_free_device_list(list, 1);
+    return std::size_t(std::max<ssize_t>(count, 0));
+}
+
+// The shared scenarios on emulated USB devices, through the real libusb.
+class EmulatedUsbDevices {
+public:
+    void Open(BackendContext& context, const std::vector<PluggedDevice>& devices)
+    {
+        for (const auto& device : devices)
+            Plug(device);
+        Usb = std::make_unique<UsbBus>(context.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\nTimeoutMs=50\n"),
+                                       context.Sink);
+        context.OpenWindow(*Usb, WatchDeviceChanges(*Usb, context.Sink));
+    }
+
+    void Plug(const PluggedDevice& device)
+    {
+        Plugged[device.Serial] = &Testbed.Plug(
+            {0xABCD, 0x1234, QStringLiteral("%1").arg(device.Serial, 16, 16, QChar(u'0')).toUpper().toStdString(),
+             device.SpeedMode});
+    }
+
+    void Unplug(std::uint64_t serial)
+    {
+        Testbed.Unplug(*Plugged.at(serial));
+        Plugged.erase(serial);
+    }
+
+    bool WaitUntilTheLibraryKnows(std::size_t devices) const
+    {
+        const QDeadlineTimer deadline(kEventDeadlineMs);
+        while (LibusbDeviceCount(Usb->LibusbContext()) != devices) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::uint8_t SpeedModeOf(std::uint64_t serial) const { return Plugged.at(serial)->SpeedMode(); }
+
+private:
+    UsbTestbed Testbed;
+    std::unique_ptr<UsbBus> Usb;  // goes before the devices it uses
+    std::map<std::uint64_t, EmulatedDevice*> Plugged;
+};
+
+}  // namespace
+
+namespace skorvalin::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(EmulatedUsb, FollowsDevices, EmulatedUsbDevices);
+}  // namespace skorvalin::test
 
 namespace {
 
@@ -46,13 +108,7 @@ protected:
         return shown && Lines("DeviceList") == lines;
     }
 
-    std::size_t LibusbDevices() const
-    {
-        libusb_device** list = nullptr;
-        const ssize_t count = libusb_get_device_list(Usb->LibusbContext(), &list);
-        libusb_free_device_list(list, 1);
-        return std::size_t(std::max<ssize_t>(count, 0));
-    }
+    std::size_t LibusbDevices() const { return LibusbDeviceCount(Usb->LibusbContext()); }
 
     // libusb has taken in this many devices' arrivals, and has told whom it tells.
     bool WaitUntilLibusbKnows(std::size_t devices)
@@ -161,20 +217,6 @@ TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
     EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
 }
 
-TEST_F(UsbWindow, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
-{
-    Testbed.Plug(Bridge(1));
-    OpenOnUsb();
-    Library->Calls.clear();
-    EmulatedDevice& second = Testbed.Plug(Bridge(2));
-    // libusb lists the device that came last first.
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(Redetections(), 1u);
-    Testbed.Unplug(second);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(Redetections(), 2u);
-}
-
 // A hub with four devices: one redetection, not four. The window has taken
 // in the first arrival when the other three come, before it has rebuilt the
 // list, however long they take to come: a click then is dropped, and the
@@ -209,34 +251,6 @@ TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
     EXPECT_EQ(Redetections(), 0u);
 }
 
-// Three devices, so that the selected one's line moves while other lines
-// stay: a window that kept the line, or went back to line 0, fails.
-TEST_F(UsbWindow, TheSelectedDeviceStaysSelectedAndIsReadOnceWhenAnotherArrivesOrLeaves)
-{
-    Testbed.Plug(Bridge(1));
-    Testbed.Plug(Bridge(2, 0x80));
-    EmulatedDevice& third = Testbed.Plug(Bridge(3));
-    OpenOnUsb();
-    ASSERT_EQ(Lines("DeviceList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
-                                                  "Bridge (Device #1/SN: 0000 0000 0000 0002)",
-                                                  "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
-    List("DeviceList")->setCurrentRow(1);
-    RunUntilIdle();
-    Library->Calls.clear();
-    Testbed.Unplug(third);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
-    EXPECT_FALSE(FullShown());  // it holds 0x80
-
-    // The device that came last is listed first: the selected one moves down a line.
-    Testbed.Plug(Bridge(4));
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0004)", "Bridge (Device #1/SN: 0000 0000 0000 0002)",
-                              "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("DeviceList")->currentRow(), 1);
-    EXPECT_FALSE(FullShown());
-}
-
 // The bus numbers the devices that stay anew: the note counts devices, not lines.
 TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAndWent)
 {
@@ -257,50 +271,6 @@ TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAnd
         << said.toStdString();
     EXPECT_EQ(List("DeviceList")->currentRow(), 1);
     EXPECT_EQ(List("DeviceList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
-}
-
-// The selected device leaves from the middle line: line 0 is selected and
-// read, not the line that took its place.
-TEST_F(UsbWindow, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
-{
-    Testbed.Plug(Bridge(1, 0x80));
-    EmulatedDevice& second = Testbed.Plug(Bridge(2, 0x80));
-    Testbed.Plug(Bridge(3, 0x00));
-    OpenOnUsb();
-    List("DeviceList")->setCurrentRow(1);
-    RunUntilIdle();
-    ASSERT_EQ(List("DeviceList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0002)");
-    Library->Calls.clear();
-    Testbed.Unplug(second);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0003)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
-    EXPECT_TRUE(FullShown());  // line 0's device holds 0x00
-}
-
-// The selected device is unplugged and another plugged in: a click before
-// the list is rebuilt reaches neither of them. The window has not looked for
-// changes yet when the click comes, but libusb has taken both in, so the
-// click always meets them; once the list is rebuilt, the same click reaches
-// the new device.
-TEST_F(UsbWindow, AClickBeforeTheListIsRebuiltReachesNoOtherDevice)
-{
-    EmulatedDevice& first = Testbed.Plug(Bridge(1));
-    OpenOnUsb();
-    RunUntilIdle();
-    Testbed.Unplug(first);
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(0));
-    EmulatedDevice& replacement = Testbed.Plug(Bridge(2));
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(1));
-    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
-    EXPECT_TRUE(Lines("LogList").isEmpty()) << Lines("LogList").join('\n').toStdString();
-    EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(replacement.SpeedMode(), 0x00);
-
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
-    EXPECT_EQ(replacement.SpeedMode(), 0x00);
-    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
-    EXPECT_EQ(replacement.SpeedMode(), 0x80);
 }
 
 TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)

@@ -4,6 +4,7 @@
 
 #include "SpeedMode.h"
 #include "support/CaseName.h"
+#include "support/FollowsDevicesScenarios.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 using namespace skorvalin;
 using namespace skorvalin::app;
@@ -26,6 +28,80 @@ namespace {
 
 constexpr char kBridge[] = "[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x00\n";
 constexpr char kAnalyser[] = "[Device 5]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x80\n";
+
+// The shared scenarios on the simulated bus: a device is plugged in or
+// unplugged by an edit of the device file, saved by rename as an editor
+// does. Device N has serial number N.
+class SimulatedDevices {
+public:
+    void Open(skorvalin::test::BackendContext& context, const std::vector<skorvalin::test::PluggedDevice>& devices)
+    {
+        Folder = &context.Folder;
+        for (const auto& device : devices)
+            Plugged[device.Serial] = device.SpeedMode;
+        Folder->Write("devices.ini", Contents());
+        Bus = std::make_unique<SimulatedBus>(Folder->Path("devices.ini"), context.Sink);
+        context.OpenWindow(*Bus, WatchDeviceChanges(*Bus, context.Sink));
+    }
+
+    void Plug(const skorvalin::test::PluggedDevice& device)
+    {
+        KeepWrittenBytes();
+        Plugged[device.Serial] = device.SpeedMode;
+        Save();
+    }
+
+    void Unplug(std::uint64_t serial)
+    {
+        KeepWrittenBytes();
+        Plugged.erase(serial);
+        Save();
+    }
+
+    // The edit is in the file at once, and its event waits to be read.
+    bool WaitUntilTheLibraryKnows(std::size_t) const { return true; }
+
+    std::uint8_t SpeedModeOf(std::uint64_t serial) const
+    {
+        SimulatedBus fresh(Folder->Path("devices.ini"));
+        return ReadSpeedMode(fresh, int(serial)).SpeedMode;
+    }
+
+private:
+    std::string Contents() const
+    {
+        std::string devices = "; no device now\n";
+        for (const auto& [serial, speedMode] : Plugged)
+            devices += "[Device " + std::to_string(serial) + "]\nProductID=0x1234\nSerialNumber=" + std::to_string(serial)
+                       + "\nSpeedMode=" + std::to_string(speedMode) + "\n";
+        return devices;
+    }
+
+    // The window may have written a device since the file was saved.
+    void KeepWrittenBytes()
+    {
+        for (auto& [serial, speedMode] : Plugged)
+            speedMode = SpeedModeOf(serial);
+    }
+
+    void Save() const
+    {
+        Folder->Write("devices.new", Contents());
+        std::filesystem::rename(Folder->Path("devices.new"), Folder->Path("devices.ini"));
+    }
+
+    skorvalin::test::TestFolder* Folder = nullptr;
+    std::map<std::uint64_t, std::uint8_t> Plugged;
+    std::unique_ptr<SimulatedBus> Bus;
+};
+
+}  // namespace
+
+namespace skorvalin::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(SimulatedBus, FollowsDevices, SimulatedDevices);
+}  // namespace skorvalin::test
+
+namespace {
 
 class WindowFollows : public WindowFixture {
 protected:
@@ -64,22 +140,6 @@ protected:
     QString Rebuilt() const { return Accessible(List("DeviceList"))->text(QAccessible::Description); }
     std::string Devices() const { return Folder.Read("devices.ini"); }
 };
-
-TEST_F(WindowFollows, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
-{
-    Open(kBridge);
-    Library->Calls.clear();
-    Edit(std::string(kBridge) + kAnalyser);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
-    EXPECT_EQ(Redetections(), 1u);
-    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
-    EXPECT_TRUE(Rebuilt().endsWith(": a device was plugged in")) << Rebuilt().toStdString();
-
-    Edit(kAnalyser);
-    ASSERT_TRUE(WaitForLines({"Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
-    EXPECT_EQ(Redetections(), 2u);
-    EXPECT_TRUE(Rebuilt().endsWith(": a device was unplugged")) << Rebuilt().toStdString();
-}
 
 TEST_F(WindowFollows, EditsInAQuickRowAreOneRedetection)
 {
@@ -161,18 +221,6 @@ TEST_F(WindowFollows, ADeviceWithoutASerialNumberStaysSelectedByItsPlace)
     EXPECT_EQ(List("DeviceList")->currentRow(), 2);
 }
 
-TEST_F(WindowFollows, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
-{
-    Open(std::string(kBridge) + kAnalyser);
-    List("DeviceList")->setCurrentRow(1);
-    RunUntilIdle();
-    Library->Calls.clear();
-    Edit(kBridge);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)"}));
-    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(2,A2,7,0,1)"});
-}
-
 TEST_F(WindowFollows, WhenTheLastDeviceLeavesNothingIsSelectedAndThePlaceholderSaysWhy)
 {
     Open(kBridge);
@@ -180,22 +228,6 @@ TEST_F(WindowFollows, WhenTheLastDeviceLeavesNothingIsSelectedAndThePlaceholderS
     ASSERT_TRUE(WaitForLines({}));
     EXPECT_EQ(List("DeviceList")->currentRow(), -1);
     EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).contains("lists no device"));
-}
-
-// A device put in the place of another between the event and the new list:
-// the click is dropped, no device is written, and nothing is logged.
-TEST_F(WindowFollows, AClickBeforeTheListIsRebuiltWritesNothing)
-{
-    Open(kBridge);
-    RunUntilIdle();
-    const std::string replaced = "[Device 2]\nProductID=0x1234\nSerialNumber=0xC3\nSpeedMode=0x00\n";
-    Edit(replaced);
-    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);  // before the event loop has seen the edit
-    EXPECT_TRUE(Library->CallsTo("GenericVendorWrite").empty());
-    EXPECT_EQ(Devices(), replaced);
-    EXPECT_TRUE(Lines("LogList").isEmpty());
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00C3)"}));
-    EXPECT_TRUE(Boxes.empty());
 }
 
 // Screen readers read the list's description, which the window tells them has changed.
