@@ -28,7 +28,7 @@ QString DeviceLineDescription(const QString& line, const QString& location,
 
 // What the window knows of each listed device beyond its line. The location
 // is asked of the library the first time a line is described, not during
-// discovery, so that discovery makes the same calls as ever.
+// discovery, so that a scan costs no more than the list itself needs.
 class DeviceDetails {
 public:
     explicit DeviceDetails(DeviceLibrary& library) : Library(library) {}

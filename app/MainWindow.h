@@ -35,7 +35,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `diagnostics` collects what the library says; it is given to the
+    // `diagnostics` collects the library's diagnostics; it is given to the
     // library when that is opened, before the window. Without it the window
     // knows nothing of why a list is empty beyond what it sees itself.
     // `changes` tells of devices arriving and leaving, for the list to follow

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     std::optional<DisplayFailureGuard> guard(std::in_place);
     SkorvalinApplication application(applicationArgc, argv);
     guard.reset();
-    // The window shows what the library says; a terminal, if there is one, sees it too.
+    // The window shows the library's diagnostics; a terminal, if there is one, sees it too.
     DeviceDiagnostics diagnostics;
     const DiagnosticSink showAndPrint = [collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
         collect(diagnostic);

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const bool shown = argc == 2 && std::strcmp(argv[1], "--shown") == 0;
     int applicationArgc = argc > 0 ? 1 : 0;
     SkorvalinApplication application(applicationArgc, argv);
-    // As the program opens it: with what the library says shown and printed,
+    // As the program opens it: with the library's diagnostics shown and printed,
     // and the list following the devices.
     DeviceDiagnostics diagnostics;
     const DiagnosticSink showAndPrint = [collect = diagnostics.Sink()](const Diagnostic& diagnostic) {

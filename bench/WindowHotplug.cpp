@@ -352,7 +352,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s usb|file [ARRIVALS]\n", argv[0]);
         return 2;
     }
-    // libusb must see the emulated /sys and /dev from its very first look.
+    // libusb must see the emulated /sys and /dev from its very first scan.
     if (mode == "usb" && !RunUnderUmockdevPreload(argv))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -120,7 +120,7 @@ protected:
 
     // libusb has taken in the arrivals and departures that leave this many
     // devices, while the window's event loop stands still: the window hears
-    // of them only when it next looks, whenever the arrivals came.
+    // of them only when it next checks for changes, whenever the arrivals came.
     bool WaitUntilLibusbKnowsUnseen(std::size_t devices) const
     {
         const QDeadlineTimer deadline(kEventDeadlineMs);
@@ -201,7 +201,7 @@ TEST_F(UsbWindow, ALineTellsWhereItsDeviceIsAttached)
     EXPECT_TRUE(LineDescription("DeviceList", 0).contains(description)) << LineDescription("DeviceList", 0).toStdString();
 }
 
-// What the library said of the devices it looked for holds until the next look.
+// The diagnostics of a scan for devices hold until the next scan.
 TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
 {
     std::vector<EmulatedDevice*> devices;
@@ -220,7 +220,7 @@ TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
 // A hub with four devices: one redetection, not four. The window has taken
 // in the first arrival when the other three come, before it has rebuilt the
 // list, however long they take to come: a click then is dropped, and the
-// window looks for changes to drop it.
+// window checks for changes to drop it.
 TEST_F(UsbWindow, FourDevicesPluggedInAtOnceAreOneRedetection)
 {
     Testbed.Plug(Bridge(9));

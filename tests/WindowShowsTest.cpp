@@ -160,7 +160,7 @@ TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyF
     EXPECT_LE(list->visualItemRect(longest).right(), list->viewport()->width());
 }
 
-// A device library opened on the spot, saying what it says to the window.
+// A device library opened on the spot, handing its diagnostics to the window.
 using LibraryOpener = std::function<std::unique_ptr<DeviceLibrary>(test::TestFolder&, DiagnosticSink)>;
 
 struct PlaceholderCase {

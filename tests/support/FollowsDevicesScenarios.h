@@ -10,7 +10,7 @@
 //   void Plug(const PluggedDevice&) and void Unplug(std::uint64_t serial);
 //   bool WaitUntilTheLibraryKnows(std::size_t devices): the library has taken
 //       in the arrivals and departures while the window's event loop stands
-//       still, so that the window hears of them only when it next looks;
+//       still, so that the window hears of them only when it next checks;
 //   std::uint8_t SpeedModeOf(std::uint64_t serial): what the device holds.
 // Every device is a Bridge of the test catalogue. Lines are told apart by
 // their serial numbers: the backends number and order devices their own way.

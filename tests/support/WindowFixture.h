@@ -38,7 +38,7 @@ protected:
     void TearDown() override;
 
     // Opens the window on a device file, with the catalogue, if any, beside it.
-    // The bus says what it says to Diagnostics, and the list follows the file.
+    // The bus hands its diagnostics to Diagnostics, and the list follows the file.
     void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
 
     // Opens the window on any device library, through the recording one; the
@@ -58,7 +58,7 @@ protected:
     QString LineDescription(const char* listName, int row) const;
 
     TestFolder Folder;
-    DeviceDiagnostics Diagnostics;  // what the library says, shown by the window
+    DeviceDiagnostics Diagnostics;  // the library's diagnostics, shown by the window
     std::unique_ptr<SimulatedBus> Bus;
     std::unique_ptr<RecordingLibrary> Library;
     std::unique_ptr<MainWindow> Form;
