@@ -69,7 +69,7 @@ MainWindow::MainWindow(DeviceLibrary& library, std::filesystem::path catalogue, 
     SetTabOrder();
     ConnectControls();
     FitToScreen();
-    FormCreate();
+    StartUp();
     FollowDeviceChanges(std::move(changes));
 }
 
@@ -106,7 +106,7 @@ void MainWindow::CreateControls()
     DeviceList->setAccessibleName(QStringLiteral("Devices"));
     SetFullButton = NewButton(QStringLiteral("Set FULL SPEED ONLY"), "SetFullButton", DevicePanel);
     SetFullButton->setProperty(kTagProperty, int(kFullSpeedOnly));
-    ReloadButton = NewButton(QStringLiteral("&Redetect"), "ReloadButton", DevicePanel);
+    RedetectButton = NewButton(QStringLiteral("&Redetect"), "RedetectButton", DevicePanel);
     SetNormalButton = NewButton(QStringLiteral("Set NORMAL OPERATION [high-speed negotiable]"),
                                 "SetNormalButton", DevicePanel);
     SetNormalButton->setProperty(kTagProperty, int(kNormalOperation));
@@ -144,15 +144,15 @@ void MainWindow::PlaceControls()
     anchors->AddWidget(DeviceList, design(0, 0, 321, 114), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
     anchors->AddWidget(SetFullButton, design(326, 16, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     anchors->AddWidget(SetNormalButton, design(326, 48, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    anchors->AddWidget(ReloadButton, design(326, 80, 89, 26), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    anchors->AddWidget(RedetectButton, design(326, 80, 89, 26), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
 }
 
 void MainWindow::SetTabOrder()
 {
     setTabOrder(LogList, DeviceList);
     setTabOrder(DeviceList, SetFullButton);
-    setTabOrder(SetFullButton, ReloadButton);
-    setTabOrder(ReloadButton, SetNormalButton);
+    setTabOrder(SetFullButton, RedetectButton);
+    setTabOrder(RedetectButton, SetNormalButton);
     LogList->setFocus();
 }
 
@@ -160,7 +160,7 @@ void MainWindow::ConnectControls()
 {
     connect(SetFullButton, &QPushButton::clicked, this, [this] { SpeedButtonClick(SetFullButton); });
     connect(SetNormalButton, &QPushButton::clicked, this, [this] { SpeedButtonClick(SetNormalButton); });
-    connect(ReloadButton, &QPushButton::clicked, this, &MainWindow::ReloadButtonClick);
+    connect(RedetectButton, &QPushButton::clicked, this, &MainWindow::RedetectButtonClick);
     // The buttons describe the selected device, so a newly selected line is read at the next idle moment.
     connect(DeviceList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
@@ -177,7 +177,7 @@ void MainWindow::FitToScreen()
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available));
 }
 
-void MainWindow::FormCreate()
+void MainWindow::StartUp()
 {
     LoadKnownPIDs();
     DetectDevices();
@@ -222,7 +222,7 @@ void MainWindow::ShowWhyListed()
     DeviceList->SetPlaceholder(advice.Why + QLatin1Char('\n') + advice.Remedy);
 }
 
-void MainWindow::ReloadButtonClick()
+void MainWindow::RedetectButtonClick()
 {
     Redetect();
     ShowRebuilt(QTime::currentTime(), QStringLiteral("Redetect was pressed"));

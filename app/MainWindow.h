@@ -59,11 +59,12 @@ private:
     void ConnectControls();
     void FitToScreen();
 
-    void FormCreate();
+    // The catalogue, then the devices, then the refresh at the first idle moment.
+    void StartUp();
     void LoadKnownPIDs();
     void DetectDevices();
     void AddDevice(const ListedDevice& device);
-    void ReloadButtonClick();
+    void RedetectButtonClick();
     // What a redetection does, whoever asks for it.
     void Redetect();
     // The list follows the devices by itself, and keeps the device selected.
@@ -108,7 +109,7 @@ private:
     QWidget* DevicePanel = nullptr;  // the device list and the buttons, inside MainPanel's bevel
     DeviceListBox* DeviceList = nullptr;
     QPushButton* SetFullButton = nullptr;
-    QPushButton* ReloadButton = nullptr;
+    QPushButton* RedetectButton = nullptr;
     QPushButton* SetNormalButton = nullptr;
 };
 

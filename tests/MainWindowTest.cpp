@@ -111,7 +111,7 @@ TEST_F(MainWindow, ControlsAreAsDesigned)
     };
     for (const auto& c : {ButtonCase{"SetFullButton", "Set FULL SPEED ONLY", 128},
                           ButtonCase{"SetNormalButton", "Set NORMAL OPERATION [high-speed negotiable]", 0},
-                          ButtonCase{"ReloadButton", "&Redetect", QVariant()}}) {
+                          ButtonCase{"RedetectButton", "&Redetect", QVariant()}}) {
         QPushButton* button = Button(c.Name);
         EXPECT_EQ(button->text(), c.Caption);
         EXPECT_EQ(button->property("Tag"), c.Tag) << c.Name;
@@ -132,7 +132,7 @@ constexpr Placement kPlacements[] = {
     {"DeviceList", {0, 0, 321, 114}},
     {"SetFullButton", {326, 16, 407, 26}},
     {"SetNormalButton", {326, 48, 407, 26}},
-    {"ReloadButton", {326, 80, 89, 26}},
+    {"RedetectButton", {326, 80, 89, 26}},
 };
 
 TEST_F(MainWindow, AtTheDesignedTextHeightEveryControlHasItsDesignedPixels)
@@ -155,7 +155,7 @@ TEST_F(MainWindow, AtTheTestScreensTextHeightEveryControlIsScaledFromTheDesign)
     ASSERT_NE(QFontMetrics(Form->font()).height(), 13) << "the test screen's font shows no scaling";
     ExpectDesigned(Form->width(), 855, "the window's width");
     ExpectDesigned(Form->height(), 152, "the window's height");
-    for (const char* button : {"SetFullButton", "SetNormalButton", "ReloadButton"})
+    for (const char* button : {"SetFullButton", "SetNormalButton", "RedetectButton"})
         for (const Placement& placement : kPlacements)
             if (std::string_view(placement.Name) == button)
                 ExpectDesigned(Button(button)->geometry(), placement.Design, button);
@@ -207,7 +207,7 @@ class WindowGrowth : public MainWindow, public ::testing::WithParamInterface<Gro
 TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
 {
     Open(kThreeDevices);
-    const char* const controls[] = {"DeviceList", "SetFullButton", "SetNormalButton", "ReloadButton"};
+    const char* const controls[] = {"DeviceList", "SetFullButton", "SetNormalButton", "RedetectButton"};
     std::map<std::string, QRect> before;
     for (const char* name : controls)
         before[name] = Form->findChild<QWidget*>(name)->geometry();
@@ -219,7 +219,7 @@ TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
     const std::map<std::string, QMargins> grown{{"DeviceList", GetParam().List},
                                                 {"SetFullButton", GetParam().SpeedButtons},
                                                 {"SetNormalButton", GetParam().SpeedButtons},
-                                                {"ReloadButton", GetParam().Redetect}};
+                                                {"RedetectButton", GetParam().Redetect}};
     for (const char* name : controls)
         EXPECT_EQ(Form->findChild<QWidget*>(name)->geometry(), before[name] + grown.at(name)) << name;
 }
@@ -270,7 +270,7 @@ TEST_F(MainWindow, FocusStartsInTheLogAndTabFollowsTheDesignedOrder)
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     EXPECT_EQ(QApplication::focusWidget(), List("LogList"));
-    for (const char* next : {"DeviceList", "SetFullButton", "ReloadButton", "SetNormalButton"}) {
+    for (const char* next : {"DeviceList", "SetFullButton", "RedetectButton", "SetNormalButton"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
     }
@@ -281,7 +281,7 @@ TEST_F(MainWindow, RedetectGivesTheSameLinesAgain)
     Open(kThreeDevices);
     const QStringList before = Lines("DeviceList");
     List("DeviceList")->setCurrentRow(2);
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_EQ(Lines("DeviceList"), before);
     EXPECT_EQ(List("DeviceList")->currentRow(), 0);
     EXPECT_EQ(Form->Devices().size(), 3u);

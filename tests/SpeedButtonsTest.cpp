@@ -61,7 +61,7 @@ TEST_F(SpeedButtonsWindow, WithoutADeviceTheRefreshWaitsForRedetection)
     EXPECT_TRUE(FullShown() && NormalShown());
 
     Folder.Write("devices.ini", "[Device 3]\nProductID=1\nSpeedMode=0x80\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     RunUntilIdle();
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(3,A2,7,0,1)"});
@@ -96,7 +96,7 @@ TEST_F(SpeedButtonsWindow, RedetectionReadsTheDeviceOfLineZeroWhenIdle)
     RunUntilIdle();
     EXPECT_TRUE(!FullShown() && NormalShown());
     Library->Calls.clear();
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
     EXPECT_TRUE(FullShown() && !NormalShown());

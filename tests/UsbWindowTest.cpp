@@ -212,7 +212,7 @@ TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
     const auto said = [this] { return Accessible(List("DeviceList"))->text(QAccessible::Description); };
     EXPECT_TRUE(said().contains("33 of the maker's devices are attached")) << said().toStdString();
     Testbed.Unplug(*devices.back());
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_EQ(List("DeviceList")->count(), kMaxDevices);
     EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
 }

@@ -246,7 +246,7 @@ TEST_F(WindowFollows, TheListSaysWhenAndWhyItWasRebuilt)
     ASSERT_TRUE(WaitForLines({"Unknown PID [0001] (Device #1)"}));
     EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description)
                     .endsWith(": a device was plugged in and 2 devices were unplugged"));
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
 }
 

@@ -230,7 +230,7 @@ TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
     const QString empty = Description(List("DeviceList"));
     EXPECT_TRUE(empty.startsWith("The simulated device file ")) << empty.toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=1\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_FALSE(Description(List("DeviceList")).contains("lists no device"));
     EXPECT_EQ(LineDescription("DeviceList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
                                                   "Speed mode: not read yet");
@@ -324,7 +324,7 @@ TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToI
     EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
         << Shown(List("DeviceList")->toolTip()).toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_FALSE(Shown(List("DeviceList")->toolTip()).contains("ignored")) << Shown(List("DeviceList")->toolTip()).toStdString();
 }
 
