@@ -22,6 +22,17 @@ QString ShownLine(const QString& line)
     return line.left(headEnd) + QChar(0x2026) + line.mid(tailBegin);
 }
 
+QString ShownDeviceLine(const ListedDevice& device)
+{
+    // The name's first and last kLongestShownLine characters hold every
+    // character the cut line keeps; where they meet, the line is cut away.
+    if (!device.ProductName || device.ProductName->size() <= 2 * kLongestShownLine)
+        return ShownLine(DeviceLine(device));
+    ListedDevice shortened = device;
+    shortened.ProductName = device.ProductName->left(kLongestShownLine) + device.ProductName->right(kLongestShownLine);
+    return ShownLine(DeviceLine(shortened));
+}
+
 QString DeviceLineDescription(const QString& line, const QString& location,
                               const std::optional<SpeedModeReading>& lastRead)
 {

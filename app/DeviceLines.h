@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceList.h"
 #include "SpeedMode.h"
 #include "TVRDEV.h"
 
@@ -19,6 +20,9 @@ namespace skorvalin::app {
 // is data: in skorvalin-cli's output and its JSON.
 inline constexpr qsizetype kLongestShownLine = 1000;
 QString ShownLine(const QString& line);
+// The device's line as the list shows it, built from the start and the end
+// of a long name only: the rest would be cut anyway.
+QString ShownDeviceLine(const ListedDevice& device);
 
 // The description of a device line for its tooltip and for screen readers:
 // the line (echoed: a catalogue's name may be of any length), where the

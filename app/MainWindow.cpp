@@ -202,7 +202,7 @@ void MainWindow::DetectDevices()
 void MainWindow::AddDevice(const ListedDevice& device)
 {
     ListedDevices.push_back(device);
-    DeviceList->addItem(new DeviceLineItem(DeviceLine(device), device.Entry.DeviceIndex, Details));
+    DeviceList->addItem(new DeviceLineItem(ShownDeviceLine(device), device.Entry.DeviceIndex, Details));
     DeviceList->setCurrentRow(0);
 }
 

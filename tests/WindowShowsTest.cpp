@@ -309,6 +309,22 @@ TEST(ShownLine, CutsNoCharacterInTwoWhereverTheCutFalls)
     }
 }
 
+// The line built from the ends of a long name is the line built from the whole name, cut.
+TEST(ShownLine, OfALongNameIsTheWholeLineCut)
+{
+    for (const qsizetype length : {qsizetype(1999), qsizetype(2000), qsizetype(2001), qsizetype(300'000)}) {
+        QString name;
+        for (qsizetype at = 0; at < length; ++at)
+            name += QChar(char16_t(u'a' + at % 26));
+        ListedDevice device;
+        device.Entry.DeviceIndex = 3;
+        device.Entry.PID = 0x1234;
+        device.ProductName = name;
+        device.Serial = SerialReading{0, 0xB2};
+        EXPECT_EQ(ShownDeviceLine(device), ShownLine(DeviceLine(device))) << length;
+    }
+}
+
 TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
 {
     Open("[Device 0]\nProductID=0x1234\n");
