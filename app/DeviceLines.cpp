@@ -7,6 +7,32 @@
 
 namespace skorvalin::app {
 
+QString ShownLine(const QString& line)
+{
+    if (line.size() <= kLongestShownLine)
+        return line;
+    // The end is kept longer than any device part of a line, "(Device #31/SN: ...)".
+    constexpr qsizetype kTail = 100;
+    qsizetype headEnd = kLongestShownLine - kTail - 1;
+    if (line[headEnd - 1].isHighSurrogate())
+        --headEnd;  // no character cut in two
+    qsizetype tailBegin = line.size() - kTail;
+    if (line[tailBegin].isLowSurrogate())
+        --tailBegin;
+    return line.left(headEnd) + QChar(0x2026) + line.mid(tailBegin);
+}
+
+QString ShownDeviceLine(const ListedDevice& device)
+{
+    // The name's first and last kLongestShownLine characters hold every
+    // character the cut line keeps; where they meet, the line is cut away.
+    if (!device.ProductName || device.ProductName->size() <= 2 * kLongestShownLine)
+        return ShownLine(DeviceLine(device));
+    ListedDevice shortened = device;
+    shortened.ProductName = device.ProductName->left(kLongestShownLine) + device.ProductName->right(kLongestShownLine);
+    return ShownLine(DeviceLine(shortened));
+}
+
 QString DeviceLineDescription(const QString& line, const QString& location,
                               const std::optional<SpeedModeReading>& lastRead)
 {
@@ -47,7 +73,7 @@ QString DeviceDetails::Location(int deviceIndex) const
 }
 
 DeviceLineItem::DeviceLineItem(const QString& line, int deviceIndex, const DeviceDetails& details)
-    : QListWidgetItem(line), DeviceIndex(deviceIndex), Details(details)
+    : QListWidgetItem(ShownLine(line)), DeviceIndex(deviceIndex), Details(details)
 {
 }
 

@@ -70,7 +70,7 @@ void DeviceListBox::UpdateDescription()
     if (description == accessibleDescription())
         return;
     setAccessibleDescription(description);
-    // Screen readers hear that the list is another now.
+    // Screen readers are told that the description changed.
     QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
 }

@@ -2,7 +2,7 @@
 #include "CommandLine.h"
 #include "DeviceDiagnostics.h"
 #include "DeviceWatch.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "SkorvalinApplication.h"
 #include "Backend.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     std::optional<DisplayFailureGuard> guard(std::in_place);
     SkorvalinApplication application(applicationArgc, argv);
     guard.reset();
-    // The window shows what the library says; a terminal, if there is one, sees it too.
+    // The window shows the library's diagnostics; a terminal, if there is one, sees it too.
     DeviceDiagnostics diagnostics;
     const DiagnosticSink showAndPrint = [collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
         collect(diagnostic);
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     };
     const auto library = OpenDeviceLibrary(showAndPrint);
     // The list follows devices as they arrive and leave; it ends before the library.
-    TMainForm MainForm(*library, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
-    MainForm.show();
+    MainWindow window(*library, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
+    window.show();
     return application.exec();
 }

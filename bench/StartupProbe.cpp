@@ -1,6 +1,6 @@
 #include "DeviceDiagnostics.h"
 #include "DeviceWatch.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "SkorvalinApplication.h"
 #include "catalogue/Catalogue.h"
 #include "Backend.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     const bool shown = argc == 2 && std::strcmp(argv[1], "--shown") == 0;
     int applicationArgc = argc > 0 ? 1 : 0;
     SkorvalinApplication application(applicationArgc, argv);
-    // As the program opens it: with what the library says shown and printed,
+    // As the program opens it: with the library's diagnostics shown and printed,
     // and the list following the devices.
     DeviceDiagnostics diagnostics;
     const DiagnosticSink showAndPrint = [collect = diagnostics.Sink()](const Diagnostic& diagnostic) {
@@ -99,17 +99,17 @@ int main(int argc, char** argv)
     };
     const auto library = OpenDeviceLibrary(showAndPrint);
     QuitAtFirstRead probe(*library);
-    TMainForm MainForm(probe, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
+    MainWindow window(probe, CataloguePath(), &diagnostics, WatchDeviceChanges(*library, showAndPrint));
     QuitWhenPainted quitWhenPainted;
     if (shown) {
         probe.AtFirstRead = nullptr;
-        MainForm.installEventFilter(&quitWhenPainted);
+        window.installEventFilter(&quitWhenPainted);
     }
     if (pointer)
-        probe.AtFirstRead = [&MainForm] {
+        probe.AtFirstRead = [&window] {
             // After the read, once the window has handled what it caused.
-            QTimer::singleShot(0, [&MainForm] {
-                auto* list = MainForm.findChild<QListWidget*>(QStringLiteral("UnloadedList"));
+            QTimer::singleShot(0, [&window] {
+                auto* list = window.findChild<QListWidget*>(QStringLiteral("DeviceList"));
                 const QRect line = list->visualItemRect(list->item(0));
                 const QString overLine = PointerAt(*list, line.center());
                 const QString belowLines = PointerAt(*list, QPoint(line.center().x(), list->viewport()->height() - 2));
@@ -118,10 +118,10 @@ int main(int argc, char** argv)
                 QCoreApplication::exit(0);
             });
         };
-    MainForm.show();
+    window.show();
     const int status = application.exec();
     if (printLines)
-        if (const auto* list = MainForm.findChild<QListWidget*>(QStringLiteral("UnloadedList")))
+        if (const auto* list = window.findChild<QListWidget*>(QStringLiteral("DeviceList")))
             for (int row = 0; row < list->count(); ++row)
                 std::printf("%s\n", list->item(row)->text().toUtf8().constData());
     // Start-up ends at the first read, or the first paint (bench/until-ready.py);

@@ -22,7 +22,7 @@
 #include "DeviceChanges.h"
 #include "DeviceDiagnostics.h"
 #include "DeviceWatch.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "simulated/SimulatedBus.h"
 #include "SkorvalinApplication.h"
 #include "usb/UsbBus.h"
@@ -264,10 +264,10 @@ int Run(const std::string& mode, int arrivals)
         return 1;
     }
     TimedLibrary timed(bus->Library());
-    auto form = std::make_unique<TMainForm>(timed, catalogue, &diagnostics, std::move(changes));
+    auto form = std::make_unique<MainWindow>(timed, catalogue, &diagnostics, std::move(changes));
     form->show();
     RunFor(200);
-    auto* list = form->findChild<QListWidget*>(QStringLiteral("UnloadedList"));
+    auto* list = form->findChild<QListWidget*>(QStringLiteral("DeviceList"));
     if (!list || list->count() != kAttachedAtStart) {
         std::fprintf(stderr, "window_hotplug: the window lists %d devices at start, not %d\n",
                      list ? list->count() : -1, kAttachedAtStart);
@@ -292,7 +292,7 @@ int Run(const std::string& mode, int arrivals)
                             Clock::time_point& started) -> std::optional<Clock::time_point> {
         const auto done = rows.After([&] { started = Clock::now(); ((*bus).*move)(); }, lines);
         RunFor(kSettleMs);
-        if (!done || list->count() != lines || form->IsRedetectionPending()) {
+        if (!done || list->count() != lines) {
             std::fprintf(stderr, "window_hotplug: %s %d: the list holds %d lines, not %d\n", what, cycle,
                          list->count(), lines);
             return std::nullopt;
@@ -352,7 +352,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s usb|file [ARRIVALS]\n", argv[0]);
         return 2;
     }
-    // libusb must see the emulated /sys and /dev from its very first look.
+    // libusb must see the emulated /sys and /dev from its very first scan.
     if (mode == "usb" && !RunUnderUmockdevPreload(argv))
         return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -27,7 +27,9 @@
 # pointer over its device list (startup_probe --pointer) and the bytes of
 # `skorvalin-cli list`'s diagnostics; then the medians of TURNS turns in
 # which the three take turns, of the time until the window first paints
-# (startup_probe --shown), and their ratios to the one-device file. Last,
+# (startup_probe --shown), and their ratios to the one-device file. Then a
+# catalogue whose one product's name is 3 MB long against the sample
+# catalogue, until the first paint and until the first idle-time read. Last,
 # where valgrind is installed, the instructions of one run of each
 # start-up (callgrind), which do not change with the machine's load, the
 # long notes' against the one-device file's.
@@ -104,6 +106,24 @@ done
 awk -v one="$(median_of one-device)" -v long="$(median_of long-note)" -v largest="$(median_of largest)" -v turns="$turns" 'BEGIN {
     printf "Long notes, until the window first paints, medians of %d turns: one device %.1f ms, 30 MB with a 20 MB note %.1f ms (%.2f x), 64 MiB %.1f ms (%.2f x)\n",
         turns, one * 1000, long * 1000, long / one, largest * 1000, largest / one }'
+
+# A product name of 3 MB, which the window shows cut: one device of that
+# product against the same device with the sample catalogue, until the
+# window first paints and until its first idle-time read, where it answers.
+mkdir "$work/long-name"
+cp "$bin/startup_probe" "$work/long-name/"
+{ printf '[1234]\nNom=Bridge '; head -c 3000000 /dev/zero | tr '\0' N; printf '\n'; } > "$work/long-name/Skorvalin PID.ini"
+printf '[Device 0]\nProductID=0x1234\nSerialNumber=0x1A2B3C4D5E\nSpeedMode=0x00\n' > "$work/long-name/devices.ini"
+for mode in --shown --ready; do
+    probe_mode=()
+    [ "$mode" = --shown ] && probe_mode=(--shown)
+    "$root/bench/until-ready.py" "$turns" \
+        sample env TVRDEV_SIMULATE="$work/long-name/devices.ini" "$work/sample/startup_probe" "${probe_mode[@]}" :: \
+        long-name env TVRDEV_SIMULATE="$work/long-name/devices.ini" "$work/long-name/startup_probe" "${probe_mode[@]}" > "$work/medians"
+    awk -v mode="$mode" -v sample="$(median_of sample)" -v long="$(median_of long-name)" -v turns="$turns" 'BEGIN {
+        printf "A 3 MB product name, %s, medians of %d turns: sample catalogue %.1f ms, long name %.1f ms (%.2f x)\n",
+            mode == "--shown" ? "until the window first paints" : "until the first idle-time read", turns, sample * 1000, long * 1000, long / sample }'
+done
 
 # Instructions do not change with the machine's load: callgrind's counts of
 # one run each, where valgrind is installed.

@@ -14,7 +14,10 @@
 #include <string_view>
 
 using namespace skorvalin;
-using namespace skorvalin::app;
+using skorvalin::app::MessageBoxRequest;
+using skorvalin::app::ShowModalMessageBox;
+using skorvalin::app::SkorvalinApplication;
+using skorvalin::test::kEventDeadlineMs;
 using skorvalin::test::WindowFixture;
 
 namespace {
@@ -49,8 +52,8 @@ protected:
     bool ResizeTo(const QSize& size) const
     {
         Form->resize(size);
-        const auto* splitter = Form->findChild<QSplitter*>("Splitter2");
-        return QTest::qWaitFor([&] { return Form->size() == size && splitter->geometry() == Form->rect(); }, 5000);
+        const auto* splitter = Form->findChild<QSplitter*>("Splitter");
+        return QTest::qWaitFor([&] { return Form->size() == size && splitter->geometry() == Form->rect(); }, kEventDeadlineMs);
     }
 
     QWidget* Control(const char* name) const
@@ -89,11 +92,11 @@ private:
 TEST_F(MainWindow, ListsTheAttachedDevicesWithTheFirstSelected)
 {
     Open(kThreeDevices);
-    EXPECT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 00AB)",
+    EXPECT_EQ(Lines("DeviceList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 00AB)",
                                                   "Blank Device (Device #2)", "Unknown PID [0042] (Device #7)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
     EXPECT_EQ(Form->Devices().size(), 3u);
-    EXPECT_EQ(Form->Devices()[2].DeviceIndex, 7);
+    EXPECT_EQ(Form->Devices()[2].Entry.DeviceIndex, 7);
 }
 
 TEST_F(MainWindow, ControlsAreAsDesigned)
@@ -106,9 +109,9 @@ TEST_F(MainWindow, ControlsAreAsDesigned)
         const char* Caption;
         QVariant Tag;
     };
-    for (const auto& c : {ButtonCase{"SetFULLButton", "Set FULL SPEED ONLY", 128},
+    for (const auto& c : {ButtonCase{"SetFullButton", "Set FULL SPEED ONLY", 128},
                           ButtonCase{"SetNormalButton", "Set NORMAL OPERATION [high-speed negotiable]", 0},
-                          ButtonCase{"ReloadButton", "&Redetect", QVariant()}}) {
+                          ButtonCase{"RedetectButton", "&Redetect", QVariant()}}) {
         QPushButton* button = Button(c.Name);
         EXPECT_EQ(button->text(), c.Caption);
         EXPECT_EQ(button->property("Tag"), c.Tag) << c.Name;
@@ -125,11 +128,11 @@ struct Placement {
 };
 constexpr Placement kPlacements[] = {
     {"MainPanel", {0, 0, 855, 116}},
-    {"Panel5", {1, 1, 853, 114}},
-    {"UnloadedList", {0, 0, 321, 114}},
-    {"SetFULLButton", {326, 16, 407, 26}},
+    {"DevicePanel", {1, 1, 853, 114}},
+    {"DeviceList", {0, 0, 321, 114}},
+    {"SetFullButton", {326, 16, 407, 26}},
     {"SetNormalButton", {326, 48, 407, 26}},
-    {"ReloadButton", {326, 80, 89, 26}},
+    {"RedetectButton", {326, 80, 89, 26}},
 };
 
 TEST_F(MainWindow, AtTheDesignedTextHeightEveryControlHasItsDesignedPixels)
@@ -152,41 +155,41 @@ TEST_F(MainWindow, AtTheTestScreensTextHeightEveryControlIsScaledFromTheDesign)
     ASSERT_NE(QFontMetrics(Form->font()).height(), 13) << "the test screen's font shows no scaling";
     ExpectDesigned(Form->width(), 855, "the window's width");
     ExpectDesigned(Form->height(), 152, "the window's height");
-    for (const char* button : {"SetFULLButton", "SetNormalButton", "ReloadButton"})
+    for (const char* button : {"SetFullButton", "SetNormalButton", "RedetectButton"})
         for (const Placement& placement : kPlacements)
             if (std::string_view(placement.Name) == button)
                 ExpectDesigned(Button(button)->geometry(), placement.Design, button);
-    ExpectDesigned(List("UnloadedList")->width(), 321, "UnloadedList's width");
+    ExpectDesigned(List("DeviceList")->width(), 321, "DeviceList's width");
     ExpectDesigned(List("LogList")->height(), 33, "LogList's height");
-    ExpectDesigned(Form->findChild<QSplitter*>("Splitter2")->handleWidth(), 3, "Splitter2's height");
+    ExpectDesigned(Form->findChild<QSplitter*>("Splitter")->handleWidth(), 3, "Splitter's height");
 
     QWidget* mainPanel = Control("MainPanel");
     EXPECT_EQ(mainPanel->width(), Form->width());
-    EXPECT_EQ(mainPanel->height() + Form->findChild<QSplitter*>("Splitter2")->handleWidth() + List("LogList")->height(),
+    EXPECT_EQ(mainPanel->height() + Form->findChild<QSplitter*>("Splitter")->handleWidth() + List("LogList")->height(),
               Form->height());
-    EXPECT_EQ(Control("Panel5")->geometry(), mainPanel->rect().adjusted(1, 1, -1, -1));
-    EXPECT_EQ(List("UnloadedList")->geometry().topLeft(), QPoint(0, 0));
-    EXPECT_EQ(List("UnloadedList")->height(), Control("Panel5")->height());
+    EXPECT_EQ(Control("DevicePanel")->geometry(), mainPanel->rect().adjusted(1, 1, -1, -1));
+    EXPECT_EQ(List("DeviceList")->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(List("DeviceList")->height(), Control("DevicePanel")->height());
 }
 
 TEST_F(MainWindow, NoCatalogueAndNoDeviceLeavesEverythingEmptyAndClicksDoNothing)
 {
     Open("", std::nullopt);
-    EXPECT_EQ(List("UnloadedList")->count(), 0);
-    EXPECT_EQ(List("UnloadedList")->currentRow(), -1);
+    EXPECT_EQ(List("DeviceList")->count(), 0);
+    EXPECT_EQ(List("DeviceList")->currentRow(), -1);
     EXPECT_EQ(List("LogList")->count(), 0);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
     EXPECT_EQ(List("LogList")->count(), 0);
     EXPECT_TRUE(Boxes.empty());
     EXPECT_TRUE(Library->CallsTo("GenericVendor").empty());
-    EXPECT_TRUE(Button("SetFULLButton")->isVisible() && Button("SetNormalButton")->isVisible());
+    EXPECT_TRUE(Button("SetFullButton")->isVisible() && Button("SetNormalButton")->isVisible());
 }
 
 TEST_F(MainWindow, CatalogueWithoutTheDeviceListsItUnknown)
 {
     Open("[Device 0]\nProductID=0x1234\n", "");
-    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
+    EXPECT_EQ(Lines("DeviceList"), QStringList{"Unknown PID [1234] (Device #0)"});
 }
 
 // How each control's rectangle changes when the window grows by (Width, Height).
@@ -204,7 +207,7 @@ class WindowGrowth : public MainWindow, public ::testing::WithParamInterface<Gro
 TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
 {
     Open(kThreeDevices);
-    const char* const controls[] = {"UnloadedList", "SetFULLButton", "SetNormalButton", "ReloadButton"};
+    const char* const controls[] = {"DeviceList", "SetFullButton", "SetNormalButton", "RedetectButton"};
     std::map<std::string, QRect> before;
     for (const char* name : controls)
         before[name] = Form->findChild<QWidget*>(name)->geometry();
@@ -213,10 +216,10 @@ TEST_P(WindowGrowth, StretchesWhatIsAnchoredAtBothEndsAndKeepsTheLogHeight)
     ASSERT_TRUE(ResizeTo(Form->size() + QSize(GetParam().Width, GetParam().Height)));
 
     EXPECT_EQ(List("LogList")->height(), logHeight);
-    const std::map<std::string, QMargins> grown{{"UnloadedList", GetParam().List},
-                                                {"SetFULLButton", GetParam().SpeedButtons},
+    const std::map<std::string, QMargins> grown{{"DeviceList", GetParam().List},
+                                                {"SetFullButton", GetParam().SpeedButtons},
                                                 {"SetNormalButton", GetParam().SpeedButtons},
-                                                {"ReloadButton", GetParam().Redetect}};
+                                                {"RedetectButton", GetParam().Redetect}};
     for (const char* name : controls)
         EXPECT_EQ(Form->findChild<QWidget*>(name)->geometry(), before[name] + grown.at(name)) << name;
 }
@@ -239,14 +242,14 @@ TEST_F(MainWindow, WithALargeFontItOpensInsideTheScreen)
     EXPECT_GT(Design(855), available.width());  // the design would not fit
     EXPECT_TRUE(available.contains(Form->frameGeometry()));
     EXPECT_EQ(Form->geometry().center().x(), available.center().x());
-    ExpectDesigned(List("UnloadedList")->width(), 321, "UnloadedList's width");  // still scaled as designed
+    ExpectDesigned(List("DeviceList")->width(), 321, "DeviceList's width");  // still scaled as designed
 }
 
 TEST_F(MainWindow, SplitterLeavesBothSidesAtLeastThirtyPixels)
 {
     Open(kThreeDevices);
     ASSERT_TRUE(ResizeTo(QSize(Form->width(), int(Design(300)))));
-    auto* splitter = Form->findChild<QSplitter*>("Splitter2");
+    auto* splitter = Form->findChild<QSplitter*>("Splitter");
     ASSERT_TRUE(splitter);
     QWidget* handle = splitter->handle(1);
     auto drag = [&](int toY) {
@@ -267,7 +270,7 @@ TEST_F(MainWindow, FocusStartsInTheLogAndTabFollowsTheDesignedOrder)
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     EXPECT_EQ(QApplication::focusWidget(), List("LogList"));
-    for (const char* next : {"UnloadedList", "SetFULLButton", "ReloadButton", "SetNormalButton"}) {
+    for (const char* next : {"DeviceList", "SetFullButton", "RedetectButton", "SetNormalButton"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), next);
     }
@@ -276,11 +279,11 @@ TEST_F(MainWindow, FocusStartsInTheLogAndTabFollowsTheDesignedOrder)
 TEST_F(MainWindow, RedetectGivesTheSameLinesAgain)
 {
     Open(kThreeDevices);
-    const QStringList before = Lines("UnloadedList");
-    List("UnloadedList")->setCurrentRow(2);
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_EQ(Lines("UnloadedList"), before);
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
+    const QStringList before = Lines("DeviceList");
+    List("DeviceList")->setCurrentRow(2);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
+    EXPECT_EQ(Lines("DeviceList"), before);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
     EXPECT_EQ(Form->Devices().size(), 3u);
 }
 
@@ -292,14 +295,14 @@ TEST_F(MainWindow, AltRRedetectsAndFindsANewDevice)
     OpenOn(*Bus);
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    List("UnloadedList")->setCurrentRow(-1);
+    List("DeviceList")->setCurrentRow(-1);
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=1\n[Device 4]\nProductID=0x2001\nSerialNumber=2\n");
     QTest::keySequence(Form.get(), QKeySequence(Qt::ALT | Qt::Key_R));
     // A button's accelerator clicks it the way a mouse does, after its short press animation.
     const QStringList both{"Bridge (Device #0/SN: 0000 0000 0000 0001)", "Analyser (Device #4/SN: 0000 0000 0000 0002)"};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines("UnloadedList") == both; }, 5000)) << Lines("UnloadedList").join('\n').toStdString();
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
-    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines("DeviceList") == both; }, kEventDeadlineMs)) << Lines("DeviceList").join('\n').toStdString();
+    EXPECT_EQ(List("DeviceList")->currentRow(), 0);
+    EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).endsWith(": Redetect was pressed"));
 }
 
 TEST(EscapedException, ShowsAnErrorBoxAndTheProgramCarriesOn)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 using namespace skorvalin;
 
@@ -55,25 +56,30 @@ TEST(ActivityRecord, KeepsTheFirstFailureForTheWholeRun)
     EXPECT_EQ(record.FirstError, StatusCode(EIO));
 }
 
-TEST(AccessAdvice, SaysHowToGetAccessToTheUsb)
+// On the USB the remedy is the access rule, and no file is to blame.
+TEST(AccessAdvice, OnTheUsbPointsToTheAccessRule)
 {
-    EXPECT_EQ(AccessAdvice({}), "this user may not use the device; run 'sudo skorvalin-cli setup-access', then "
-                                "unplug the device and plug it in again");
+    const QString advice = AccessAdvice({});
+    EXPECT_TRUE(advice.contains("sudo skorvalin-cli setup-access")) << advice.toStdString();
+    EXPECT_FALSE(advice.contains('/')) << advice.toStdString();
 }
 
 struct SimulatedAdviceCase {
     const char* What;
     mode_t FileMode;
     mode_t FolderMode;
-    std::string Advice;  // its start; then the file, then what follows
-    std::string Then;
+    const char* Cause;      // what this cause's advice, and no other's, says
+    const char* NotCause;   // what the advice of a cause it could be taken for says
+    bool NamesMode;         // the file's mode is given, where it is the cause or rules it out
 };
 
 class SimulatedAccessAdvice : public ::testing::TestWithParam<SimulatedAdviceCase> {};
 
-// The advice names what refuses the access as the file stands, for the user
-// who was refused: "nobody" when the test runs as root, who may write anything.
-TEST_P(SimulatedAccessAdvice, NamesTheRealCause)
+// The advice blames what refuses the access as the file stands, for the user
+// who was refused ("nobody" when the test runs as root, who may write
+// anything), names the file, and never sends a user of simulated devices to
+// the USB's access rule.
+TEST_P(SimulatedAccessAdvice, NamesTheFileAndTheRealCause)
 {
     test::TestFolder folder;
     std::filesystem::create_directory(folder.Path("inner"));
@@ -86,20 +92,21 @@ TEST_P(SimulatedAccessAdvice, NamesTheRealCause)
     }, test::ChildUser::Unprivileged);
     ::chmod(folder.Path("inner").c_str(), 0755);
     ASSERT_TRUE(advice);
-    EXPECT_EQ(advice->rfind(GetParam().Advice + " \"" + file.string() + "\"", 0), 0u) << *advice;
-    EXPECT_NE(advice->find(GetParam().Then), std::string::npos) << *advice;
+    EXPECT_NE(advice->find('"' + file.string() + '"'), std::string::npos) << *advice;
+    EXPECT_NE(advice->find(GetParam().Cause), std::string::npos) << *advice;
+    EXPECT_EQ(advice->find(GetParam().NotCause), std::string::npos) << *advice;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "mode %04o", unsigned(GetParam().FileMode));
+    EXPECT_EQ(advice->find(mode) != std::string::npos, GetParam().NamesMode) << *advice;
     EXPECT_EQ(advice->find("setup-access"), std::string::npos) << *advice;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SimulatedAccessAdvice, ::testing::Values(
-    SimulatedAdviceCase{"a file the user may write", 0666, 0755, "the simulated device file",
-                        ", mode 0666) lets this user read and write it, so the refusal is the device's own: a fault switch"},
-    SimulatedAdviceCase{"a file the user may only read", 0444, 0755, "this user may not write the simulated device file",
-                        ", mode 0444); let this user read and write it (chmod, chown)"},
-    SimulatedAdviceCase{"a file the user may only write", 0222, 0755, "this user may not read the simulated device file",
-                        ", mode 0222); let this user read and write it (chmod, chown)"},
-    SimulatedAdviceCase{"a folder closed to the user", 0666, 0600, "this user may not reach the simulated device file",
-                        "inner\" is closed to this user"}), test::CaseName());
+    SimulatedAdviceCase{"a file the user may write", 0666, 0755, "fault switch", "chmod", true},
+    SimulatedAdviceCase{"a file the user may only read", 0444, 0755, "may not write", "fault switch", true},
+    SimulatedAdviceCase{"a file the user may only write", 0222, 0755, "may not read", "fault switch", true},
+    SimulatedAdviceCase{"a folder closed to the user", 0666, 0600, "/inner\" is closed", "fault switch", false}),
+    test::CaseName());
 
 TEST(AccessAdvice, IsGivenForARefusalOnly)
 {

@@ -1,5 +1,7 @@
 #include "SpeedMode.h"
 #include "support/CaseName.h"
+#include "support/RecordingLibrary.h"
+#include "support/TestFiles.h"
 #include "support/WindowFixture.h"
 
 #include <QTest>
@@ -14,7 +16,7 @@ namespace {
 
 class SpeedButtonsWindow : public WindowFixture {
 protected:
-    bool FullShown() const { return Button("SetFULLButton")->isVisible(); }
+    bool FullShown() const { return Button("SetFullButton")->isVisible(); }
     bool NormalShown() const { return Button("SetNormalButton")->isVisible(); }
     std::uint8_t ByteInDevice(int deviceIndex) const
     {
@@ -41,7 +43,6 @@ TEST_P(StartUpRead, ReadsLineZeroOnceWhenIdleAndOffersTheOtherBytes)
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(2,A2,7,0,1)"});
     EXPECT_EQ(FullShown(), GetParam().FullShown) << GetParam().What;
     EXPECT_EQ(NormalShown(), GetParam().NormalShown) << GetParam().What;
-    EXPECT_FALSE(Form->IsRefreshAttached());
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);
 }
@@ -57,11 +58,10 @@ TEST_F(SpeedButtonsWindow, WithoutADeviceTheRefreshWaitsForRedetection)
     Open("");
     RunUntilIdle();
     EXPECT_TRUE(Library->CallsTo("GenericVendorRead").empty());
-    EXPECT_TRUE(Form->IsRefreshAttached());
     EXPECT_TRUE(FullShown() && NormalShown());
 
     Folder.Write("devices.ini", "[Device 3]\nProductID=1\nSpeedMode=0x80\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     RunUntilIdle();
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(3,A2,7,0,1)"});
@@ -74,15 +74,16 @@ TEST_F(SpeedButtonsWindow, SelectingAnotherLineReadsItsDeviceOnceWhenIdle)
     Open("[Device 0]\nProductID=1\nSpeedMode=0x00\n[Device 4]\nProductID=1\nSpeedMode=0x80\n");
     RunUntilIdle();
     Library->Calls.clear();
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     EXPECT_TRUE(Library->Calls.empty());  // never in the selection's own handler
     RunUntilIdle();
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(4,A2,7,0,1)"});
     EXPECT_TRUE(!FullShown() && NormalShown());
-    EXPECT_FALSE(Form->IsRefreshAttached());
+    RunUntilIdle();
+    EXPECT_EQ(Library->CallsTo("GenericVendorRead").size(), 1u);  // once, not at every idle moment
 
-    List("UnloadedList")->setCurrentRow(0);
+    List("DeviceList")->setCurrentRow(0);
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead").back(), "GenericVendorRead(0,A2,7,0,1)");
     EXPECT_TRUE(FullShown() && !NormalShown());
@@ -91,11 +92,11 @@ TEST_F(SpeedButtonsWindow, SelectingAnotherLineReadsItsDeviceOnceWhenIdle)
 TEST_F(SpeedButtonsWindow, RedetectionReadsTheDeviceOfLineZeroWhenIdle)
 {
     Open("[Device 0]\nProductID=1\nSpeedMode=0x00\n[Device 4]\nProductID=1\nSpeedMode=0x80\n");
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     RunUntilIdle();
     EXPECT_TRUE(!FullShown() && NormalShown());
     Library->Calls.clear();
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     RunUntilIdle();
     EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
     EXPECT_TRUE(FullShown() && !NormalShown());
@@ -105,7 +106,7 @@ TEST_F(SpeedButtonsWindow, SuccessfulClickWritesLogsAndTheButtonsFollow)
 {
     Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\nSpeedMode=0x00\n");
     RunUntilIdle();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!"}));
     EXPECT_EQ(ByteInDevice(0), 0x80);
     EXPECT_TRUE(Boxes.empty());
@@ -127,9 +128,9 @@ TEST_F(SpeedButtonsWindow, FailedWriteThenSuccessShowsTwoBoxesAndKeepsTheFirstCo
     Open("[Device 0]\nProductID=1\nSpeedMode=0x00\nFailWrite=5\n"
          "[Device 1]\nProductID=1\nSpeedMode=0x00\n");
     RunUntilIdle();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    List("UnloadedList")->setCurrentRow(1);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    List("DeviceList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     Library->Calls.clear();
     RunUntilIdle();
 
@@ -162,7 +163,7 @@ TEST_P(ReadBackFailure, IsLoggedAndRecordedAndTheNextClickEndsInTheBox)
 {
     Open(std::string("[Device 0]\nProductID=0x1234\nSerialNumber=1\nSpeedMode=0x00\n") + GetParam().Device);
     RunUntilIdle();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     RunUntilIdle();
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
                                              GetParam().Line}));
@@ -185,7 +186,7 @@ TEST_F(SpeedButtonsWindow, LaterFailuresShowTheirOwnCodes)
 {
     Open("[Device 0]\nProductID=1\nFailWrite=4294967295\n[Device 1]\nProductID=1\nFailWrite=19\n");
     QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
-    List("UnloadedList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(1);
     QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: ERROR 4294967295: ",
                                              "Writing Configuration: ERROR 19: No such device"}));
@@ -196,9 +197,9 @@ TEST_F(SpeedButtonsWindow, WritesReachTheDeviceOfTheSelectedLineAcrossGaps)
 {
     Open("[Device 2]\nProductID=0x8613\nSpeedMode=0\n[Device 5]\nProductID=0x0042\nSpeedMode=0\n");
     RunUntilIdle();
-    List("UnloadedList")->setCurrentRow(1);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    List("UnloadedList")->setCurrentRow(0);
+    List("DeviceList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    List("DeviceList")->setCurrentRow(0);
     QTest::mouseClick(Button("SetNormalButton"), Qt::LeftButton);
     EXPECT_EQ(Library->CallsTo("GenericVendorWrite"),
               (std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])", "GenericVendorWrite(2,A2,7,0,[0])"}));
@@ -209,10 +210,96 @@ TEST_F(SpeedButtonsWindow, NewestLogLineIsAlwaysSelected)
 {
     Open("[Device 0]\nProductID=1\n[Device 1]\nProductID=1\nFailWrite=5\n");
     for (int click = 0; click < 6; ++click) {
-        List("UnloadedList")->setCurrentRow(click % 2);
-        QTest::mouseClick(Button(click % 3 ? "SetFULLButton" : "SetNormalButton"), Qt::LeftButton);
+        List("DeviceList")->setCurrentRow(click % 2);
+        QTest::mouseClick(Button(click % 3 ? "SetFullButton" : "SetNormalButton"), Qt::LeftButton);
         EXPECT_EQ(List("LogList")->currentRow(), List("LogList")->count() - 1);
     }
+}
+
+// What a click leads to, before the window carries it out.
+struct ButtonCase {
+    const char* What;
+    SpeedModeReading Reading;
+    bool ShowFull;
+    bool ShowNormal;
+};
+
+class Buttons : public ::testing::TestWithParam<ButtonCase> {};
+
+TEST_P(Buttons, OfferOnlyTheBytesTheDeviceDoesNotHold)
+{
+    const SpeedButtons buttons = SpeedButtonsFor(GetParam().Reading);
+    EXPECT_EQ(buttons.ShowFull, GetParam().ShowFull) << GetParam().What;
+    EXPECT_EQ(buttons.ShowNormal, GetParam().ShowNormal) << GetParam().What;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Buttons, ::testing::Values(
+    ButtonCase{"full speed only", {0, 0x80}, false, true},
+    ButtonCase{"normal operation", {0, 0x00}, true, false},
+    ButtonCase{"another byte", {0, 0x42}, true, true},
+    ButtonCase{"failed read of a 0x80 buffer", {EIO, 0x80}, true, true},
+    ButtonCase{"failed read of a 0x00 buffer", {EIO, 0x00}, true, true}), skorvalin::test::CaseName());
+
+class SpeedModeChangeTest : public ::testing::Test {
+protected:
+    skorvalin::test::TestFolder Folder;
+    SimulatedBus Bus{Folder.Write("bus.ini", "[Device 5]\nProductID=1\nSpeedMode=0\n"
+                                             "[Device 6]\nProductID=1\nFailWrite=5\n")};
+    skorvalin::test::RecordingLibrary Library{Bus};
+    SpeedModeChanges Changes;
+};
+
+TEST_F(SpeedModeChangeTest, AClickWritesAndTheReadBackWaitsForTheIdleMoment)
+{
+    const SpeedModeChange change = Changes.Click(Library, 5, 128, 0);
+    EXPECT_EQ(change.Setting.WriteStatus, 0u);
+    EXPECT_EQ(change.Setting.Requested, 0x80);
+    EXPECT_TRUE(change.AttachRefresh);
+    EXPECT_FALSE(change.ShowLoadFailed);
+    EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
+
+    const std::vector<SpeedModeSetting> readBack = Changes.ReadBack(Library);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_EQ(readBack[0].Outcome(), SettingOutcome::Set);
+    EXPECT_EQ(Library.CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(5,A2,7,0,1)"});
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
+}
+
+TEST_F(SpeedModeChangeTest, TwoClicksOnOneDeviceReadItBackOnceForTheLastByte)
+{
+    Changes.Click(Library, 5, 128, 0);
+    Changes.Click(Library, 5, 0, 0);
+    const std::vector<SpeedModeSetting> readBack = Changes.ReadBack(Library);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_EQ(readBack[0].Requested, 0x00);
+    EXPECT_EQ(Library.CallsTo("GenericVendorRead").size(), 1u);
+}
+
+TEST_F(SpeedModeChangeTest, AfterAFailureEveryClickEndsInTheBoxAndNothingIsReadBack)
+{
+    const SpeedModeChange failed = Changes.Click(Library, 6, 0, 0);
+    EXPECT_EQ(failed.Setting.WriteStatus, StatusCode(EIO));
+    EXPECT_TRUE(failed.ShowLoadFailed);
+    EXPECT_FALSE(failed.AttachRefresh);
+
+    const SpeedModeChange later = Changes.Click(Library, 5, 0, EIO);
+    EXPECT_EQ(later.Setting.WriteStatus, 0u);
+    EXPECT_TRUE(later.ShowLoadFailed);
+    EXPECT_FALSE(later.AttachRefresh);
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
+}
+
+TEST_F(SpeedModeChangeTest, ARedetectionForgetsTheReadBacksStillToCome)
+{
+    Changes.Click(Library, 5, 128, 0);
+    Changes.Forget();
+    EXPECT_TRUE(Changes.ReadBack(Library).empty());
+}
+
+TEST_F(SpeedModeChangeTest, TagGivesTheLowEightBits)
+{
+    Changes.Click(Library, 5, 0x180, 0);
+    EXPECT_EQ(Library.Calls, std::vector<std::string>{"GenericVendorWrite(5,A2,7,0,[80])"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <libusb.h>
 #include "emulation/UsbTestbed.h"
+#include "support/FollowsDevicesScenarios.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessibleInterface>
@@ -13,11 +14,72 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <thread>
 
 using namespace skorvalin;
 using namespace skorvalin::app;
 using namespace skorvalin::test;
+
+namespace {
+
+std::size_t LibusbDeviceCount(libusb_context* context)
+{
+    libusb_device** list = nullptr;
+    const ssize_t count = libusb_get_device_list(context, &list);
+    libusb_free_device_list(list, 1);
+    return std::size_t(std::max<ssize_t>(count, 0));
+}
+
+// The shared scenarios on emulated USB devices, through the real libusb.
+class EmulatedUsbDevices {
+public:
+    void Open(BackendContext& context, const std::vector<PluggedDevice>& devices)
+    {
+        for (const auto& device : devices)
+            Plug(device);
+        Usb = std::make_unique<UsbBus>(context.Folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\nTimeoutMs=50\n"),
+                                       context.Sink);
+        context.OpenWindow(*Usb, WatchDeviceChanges(*Usb, context.Sink));
+    }
+
+    void Plug(const PluggedDevice& device)
+    {
+        Plugged[device.Serial] = &Testbed.Plug(
+            {0xABCD, 0x1234, QStringLiteral("%1").arg(device.Serial, 16, 16, QChar(u'0')).toUpper().toStdString(),
+             device.SpeedMode});
+    }
+
+    void Unplug(std::uint64_t serial)
+    {
+        Testbed.Unplug(*Plugged.at(serial));
+        Plugged.erase(serial);
+    }
+
+    bool WaitUntilTheLibraryKnows(std::size_t devices) const
+    {
+        const QDeadlineTimer deadline(kEventDeadlineMs);
+        while (LibusbDeviceCount(Usb->LibusbContext()) != devices) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    std::uint8_t SpeedModeOf(std::uint64_t serial) const { return Plugged.at(serial)->SpeedMode(); }
+
+private:
+    UsbTestbed Testbed;
+    std::unique_ptr<UsbBus> Usb;  // goes before the devices it uses
+    std::map<std::uint64_t, EmulatedDevice*> Plugged;
+};
+
+}  // namespace
+
+namespace skorvalin::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(EmulatedUsb, FollowsDevices, EmulatedUsbDevices);
+}  // namespace skorvalin::test
 
 namespace {
 
@@ -37,37 +99,31 @@ protected:
         Usb.reset();
     }
 
-    // Until the list shows these lines and has nothing left to rebuild.
+    // Until the list shows these lines, and still shows them once the window is idle.
     bool WaitForLines(const QStringList& lines)
     {
-        const bool shown = QTest::qWaitFor([&] { return Lines("UnloadedList") == lines; }, 5000);
+        const bool shown = QTest::qWaitFor([&] { return Lines("DeviceList") == lines; }, kEventDeadlineMs);
         RunUntilIdle();
-        EXPECT_EQ(Lines("UnloadedList"), lines);
-        return shown && !Form->IsRedetectionPending();
+        EXPECT_EQ(Lines("DeviceList"), lines);
+        return shown && Lines("DeviceList") == lines;
     }
 
-    std::size_t LibusbDevices() const
-    {
-        libusb_device** list = nullptr;
-        const ssize_t count = libusb_get_device_list(Usb->LibusbContext(), &list);
-        libusb_free_device_list(list, 1);
-        return std::size_t(std::max<ssize_t>(count, 0));
-    }
+    std::size_t LibusbDevices() const { return LibusbDeviceCount(Usb->LibusbContext()); }
 
     // libusb has taken in this many devices' arrivals, and has told whom it tells.
     bool WaitUntilLibusbKnows(std::size_t devices)
     {
-        const bool known = QTest::qWaitFor([&] { return LibusbDevices() == devices; }, 5000);
+        const bool known = QTest::qWaitFor([&] { return LibusbDevices() == devices; }, kEventDeadlineMs);
         RunUntilIdle();
         return known;
     }
 
     // libusb has taken in the arrivals and departures that leave this many
     // devices, while the window's event loop stands still: the window hears
-    // of them only when it next looks, whenever the arrivals came.
+    // of them only when it next checks for changes, whenever the arrivals came.
     bool WaitUntilLibusbKnowsUnseen(std::size_t devices) const
     {
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(kEventDeadlineMs);
         while (LibusbDevices() != devices) {
             if (deadline.hasExpired())
                 return false;
@@ -82,7 +138,7 @@ protected:
         return {0xABCD, 0x1234, QStringLiteral("%1").arg(serial, 16, 16, QChar(u'0')).toUpper().toStdString(), speedMode};
     }
 
-    bool FullShown() const { return Button("SetFULLButton")->isVisible(); }
+    bool FullShown() const { return Button("SetFullButton")->isVisible(); }
     bool NormalShown() const { return Button("SetNormalButton")->isVisible(); }
 
     UsbTestbed Testbed;
@@ -93,12 +149,12 @@ TEST_F(UsbWindow, ListsTheDeviceAndChangesItsSpeedMode)
 {
     EmulatedDevice& device = Testbed.Plug({0xABCD, 0x1234, "0000001A2B3C4D5E", 0x00});
     OpenOnUsb();
-    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Bridge (Device #0/SN: 0000 001A 2B3C 4D5E)"});
+    EXPECT_EQ(Lines("DeviceList"), QStringList{"Bridge (Device #0/SN: 0000 001A 2B3C 4D5E)"});
     RunUntilIdle();
     EXPECT_TRUE(FullShown());
     EXPECT_FALSE(NormalShown());
 
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     EXPECT_EQ(device.SpeedMode(), 0x80);
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!"}));
     RunUntilIdle();
@@ -110,9 +166,9 @@ TEST_F(UsbWindow, AStallIsLoggedWithTheSystemsText)
 {
     EmulatedDevice& device = Testbed.Plug({0xABCD, 0x1234, "not a serial", 0x00});
     OpenOnUsb();
-    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Bridge (Device #0/SN: <error>)"});
+    EXPECT_EQ(Lines("DeviceList"), QStringList{"Bridge (Device #0/SN: <error>)"});
     device.SetFault(DeviceFault::Stall);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     EXPECT_EQ(Lines("LogList"), QStringList{"Writing Configuration: ERROR 32: Broken pipe"});
     EXPECT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(device.SpeedMode(), 0x00);
@@ -124,7 +180,7 @@ TEST_F(UsbWindow, AWriteTheDeviceAcknowledgesButDoesNotTakeIsAFailure)
     OpenOnUsb();
     RunUntilIdle();
     device.SetFault(DeviceFault::KeepsByte);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     RunUntilIdle();
     EXPECT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
                                              "Reading back: ERROR 5: Input/output error (wrote 0x80, the device holds 0x00)"}));
@@ -142,57 +198,47 @@ TEST_F(UsbWindow, ALineTellsWhereItsDeviceIsAttached)
     const QRegularExpression description(QStringLiteral(
         "^Bridge \\(Device #0/SN: 0000 001A 2B3C 4D5E\\)\nLocation: USB bus \\d+, port \\d+(\\.\\d+)*\n"
         "Speed mode: 0x80 \\(full speed only\\)$"));
-    EXPECT_TRUE(LineDescription("UnloadedList", 0).contains(description)) << LineDescription("UnloadedList", 0).toStdString();
+    EXPECT_TRUE(LineDescription("DeviceList", 0).contains(description)) << LineDescription("DeviceList", 0).toStdString();
 }
 
-// What the library said of the devices it looked for holds until the next look.
+// The diagnostics of a scan for devices hold until the next scan.
 TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
 {
     std::vector<EmulatedDevice*> devices;
     for (int serial = 1; serial <= kMaxDevices + 1; ++serial)
         devices.push_back(&Testbed.Plug({0xABCD, 0x1234, QStringLiteral("%1").arg(serial, 16, 16, QChar(u'0')).toStdString(), 0}));
     OpenOnUsb();
-    EXPECT_EQ(List("UnloadedList")->count(), kMaxDevices);
-    const auto said = [this] { return Accessible(List("UnloadedList"))->text(QAccessible::Description); };
+    EXPECT_EQ(List("DeviceList")->count(), kMaxDevices);
+    const auto said = [this] { return Accessible(List("DeviceList"))->text(QAccessible::Description); };
     EXPECT_TRUE(said().contains("33 of the maker's devices are attached")) << said().toStdString();
     Testbed.Unplug(*devices.back());
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_EQ(List("UnloadedList")->count(), kMaxDevices);
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
+    EXPECT_EQ(List("DeviceList")->count(), kMaxDevices);
     EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
-}
-
-TEST_F(UsbWindow, ADevicePluggedInAppearsAndOneUnpluggedGoesWithoutAClick)
-{
-    Testbed.Plug(Bridge(1));
-    OpenOnUsb();
-    Library->Calls.clear();
-    EmulatedDevice& second = Testbed.Plug(Bridge(2));
-    // libusb lists the device that came last first.
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(Redetections(), 1u);
-    Testbed.Unplug(second);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(Redetections(), 2u);
 }
 
 // A hub with four devices: one redetection, not four. The window has taken
 // in the first arrival when the other three come, before it has rebuilt the
-// list, however long they take to come.
+// list, however long they take to come: a click then is dropped, and the
+// window checks for changes to drop it.
 TEST_F(UsbWindow, FourDevicesPluggedInAtOnceAreOneRedetection)
 {
+    Testbed.Plug(Bridge(9));
     OpenOnUsb();
+    RunUntilIdle();
     Library->Calls.clear();
     Testbed.Plug(Bridge(1));
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(1));
-    ASSERT_TRUE(Form->IsRedetectionPending());  // takes the arrival in
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(2));
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    EXPECT_TRUE(Lines("LogList").isEmpty());
     for (const int serial : {2, 3, 4})
         Testbed.Plug(Bridge(serial));
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return List("UnloadedList")->count() == 4; }, 5000));
-    ASSERT_TRUE(WaitUntilLibusbKnows(4));
-    EXPECT_FALSE(Form->IsRedetectionPending());
+    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return List("DeviceList")->count() == 5; }, kEventDeadlineMs));
+    ASSERT_TRUE(WaitUntilLibusbKnows(5));
+    EXPECT_TRUE(Library->CallsTo("GenericVendorWrite").empty());
     EXPECT_EQ(Redetections(), 1u);
-    EXPECT_TRUE(Accessible(List("UnloadedList"))->text(QAccessible::Description).endsWith(": 4 devices were plugged in"));
+    EXPECT_TRUE(Accessible(List("DeviceList"))->text(QAccessible::Description).endsWith(": 4 devices were plugged in"));
 }
 
 TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
@@ -202,36 +248,7 @@ TEST_F(UsbWindow, AnotherVendorsDeviceRebuildsNothing)
     Library->Calls.clear();
     Testbed.Plug({0x1111, 0x1234, "0000000000000009", 0});
     ASSERT_TRUE(WaitUntilLibusbKnows(2));
-    EXPECT_FALSE(Form->IsRedetectionPending());
     EXPECT_EQ(Redetections(), 0u);
-}
-
-// Three devices, so that the selected one's line moves while other lines
-// stay: a window that kept the line, or went back to line 0, fails.
-TEST_F(UsbWindow, TheSelectedDeviceStaysSelectedAndIsReadOnceWhenAnotherArrivesOrLeaves)
-{
-    Testbed.Plug(Bridge(1));
-    Testbed.Plug(Bridge(2, 0x80));
-    EmulatedDevice& third = Testbed.Plug(Bridge(3));
-    OpenOnUsb();
-    ASSERT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
-                                                  "Bridge (Device #1/SN: 0000 0000 0000 0002)",
-                                                  "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
-    List("UnloadedList")->setCurrentRow(1);
-    RunUntilIdle();
-    Library->Calls.clear();
-    Testbed.Unplug(third);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
-    EXPECT_FALSE(FullShown());  // it holds 0x80
-
-    // The device that came last is listed first: the selected one moves down a line.
-    Testbed.Plug(Bridge(4));
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0004)", "Bridge (Device #1/SN: 0000 0000 0000 0002)",
-                              "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 1);
-    EXPECT_FALSE(FullShown());
 }
 
 // The bus numbers the devices that stay anew: the note counts devices, not lines.
@@ -241,70 +258,26 @@ TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAnd
         Testbed.Plug(Bridge(serial));
     EmulatedDevice& listedFirst = Testbed.Plug(Bridge(3));
     OpenOnUsb();
-    ASSERT_EQ(Lines("UnloadedList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
+    ASSERT_EQ(Lines("DeviceList"), (QStringList{"Bridge (Device #0/SN: 0000 0000 0000 0003)",
                                                   "Bridge (Device #1/SN: 0000 0000 0000 0002)",
                                                   "Bridge (Device #2/SN: 0000 0000 0000 0001)"}));
-    List("UnloadedList")->setCurrentRow(2);
+    List("DeviceList")->setCurrentRow(2);
     RunUntilIdle();
 
     Testbed.Unplug(listedFirst);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    const QString said = Accessible(List("UnloadedList"))->text(QAccessible::Description);
+    const QString said = Accessible(List("DeviceList"))->text(QAccessible::Description);
     EXPECT_TRUE(said.contains(QRegularExpression("(^|\n)Rebuilt at \\d\\d:\\d\\d:\\d\\d: a device was unplugged$")))
         << said.toStdString();
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 1);
-    EXPECT_EQ(List("UnloadedList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
-}
-
-// The selected device leaves from the middle line: line 0 is selected and
-// read, not the line that took its place.
-TEST_F(UsbWindow, WhenTheSelectedDeviceLeavesLineZeroIsSelectedAndRead)
-{
-    Testbed.Plug(Bridge(1, 0x80));
-    EmulatedDevice& second = Testbed.Plug(Bridge(2, 0x80));
-    Testbed.Plug(Bridge(3, 0x00));
-    OpenOnUsb();
-    List("UnloadedList")->setCurrentRow(1);
-    RunUntilIdle();
-    ASSERT_EQ(List("UnloadedList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0002)");
-    Library->Calls.clear();
-    Testbed.Unplug(second);
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0003)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    EXPECT_EQ(List("UnloadedList")->currentRow(), 0);
-    EXPECT_EQ(Library->CallsTo("GenericVendorRead"), std::vector<std::string>{"GenericVendorRead(0,A2,7,0,1)"});
-    EXPECT_TRUE(FullShown());  // line 0's device holds 0x00
-}
-
-// The selected device is unplugged and another plugged in: a click before
-// the list is rebuilt reaches neither of them. The window has not looked for
-// changes yet when the click comes, but libusb has taken both in, so the
-// click always meets them; once the list is rebuilt, the same click reaches
-// the new device.
-TEST_F(UsbWindow, AClickBeforeTheListIsRebuiltReachesNoOtherDevice)
-{
-    EmulatedDevice& first = Testbed.Plug(Bridge(1));
-    OpenOnUsb();
-    RunUntilIdle();
-    Testbed.Unplug(first);
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(0));
-    EmulatedDevice& replacement = Testbed.Plug(Bridge(2));
-    ASSERT_TRUE(WaitUntilLibusbKnowsUnseen(1));
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    EXPECT_TRUE(Lines("LogList").isEmpty()) << Lines("LogList").join('\n').toStdString();
-    EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(replacement.SpeedMode(), 0x00);
-
-    ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)"}));
-    EXPECT_EQ(replacement.SpeedMode(), 0x00);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    EXPECT_EQ(replacement.SpeedMode(), 0x80);
+    EXPECT_EQ(List("DeviceList")->currentRow(), 1);
+    EXPECT_EQ(List("DeviceList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
 }
 
 TEST_F(UsbWindow, WithNoDeviceOfTheVendorTheListSaysSo)
 {
     OpenOnUsb();
-    EXPECT_EQ(List("UnloadedList")->count(), 0);
-    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Description).toStdString(),
+    EXPECT_EQ(List("DeviceList")->count(), 0);
+    EXPECT_EQ(Accessible(List("DeviceList"))->text(QAccessible::Description).toStdString(),
               "No device with the vendor IDs set in TVRDEV.ini is attached.\nPlug one in, then press Redetect.");
 }
 

@@ -1,4 +1,5 @@
 #include "AccessAdvice.h"
+#include "DeviceLines.h"
 #include "LogLine.h"
 #include "usb/UsbBus.h"
 #include "support/CaseName.h"
@@ -42,9 +43,9 @@ TEST_F(WindowShows, NamesAndRolesForScreenReaders)
 {
     Open("[Device 0]\nProductID=0x1234\n");
     EXPECT_EQ(Accessible(Form.get())->role(), QAccessible::Window);
-    EXPECT_EQ(Accessible(List("UnloadedList"))->text(QAccessible::Name), "Devices");
+    EXPECT_EQ(Accessible(List("DeviceList"))->text(QAccessible::Name), "Devices");
     EXPECT_EQ(Accessible(List("LogList"))->text(QAccessible::Name), "Activity log");
-    QWidget* handle = Form->findChild<QSplitter*>("Splitter2")->handle(1);
+    QWidget* handle = Form->findChild<QSplitter*>("Splitter")->handle(1);
     EXPECT_EQ(Accessible(handle)->text(QAccessible::Name), "Divider between devices and activity log");
     // A role that screen readers announce, not "unknown".
     EXPECT_EQ(Accessible(handle)->role(), QAccessible::Separator);
@@ -61,14 +62,14 @@ class DeviceLineDescription : public WindowShows, public ::testing::WithParamInt
 TEST_P(DeviceLineDescription, GivesTheLineItsLocationAndTheSpeedModeAsLastRead)
 {
     Open(std::string("[Device 3]\nProductID=0x1234\n") + GetParam().Device);
-    const QString line = Lines("UnloadedList")[0];
-    EXPECT_EQ(LineDescription("UnloadedList", 0),
+    const QString line = Lines("DeviceList")[0];
+    EXPECT_EQ(LineDescription("DeviceList", 0),
               line + "\nLocation: Simulated device 3\nSpeed mode: not read yet");
     RunUntilIdle();
-    EXPECT_EQ(LineDescription("UnloadedList", 0),
+    EXPECT_EQ(LineDescription("DeviceList", 0),
               line + "\nLocation: Simulated device 3\nSpeed mode: " + GetParam().SpeedMode);
     // The tooltip shows the same text as it is, never as markup.
-    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()), LineDescription("UnloadedList", 0));
+    EXPECT_EQ(Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
@@ -79,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Readings, DeviceLineDescription, ::testing::Values(
 TEST_F(WindowShows, ASerialThatCannotBeReadIsNoMarkupInTheTooltip)
 {
     Open("[Device 0]\nProductID=0x1234\nFailSerialNumber=5\n");
-    EXPECT_EQ(Shown(List("UnloadedList")->item(0)->toolTip()),
+    EXPECT_EQ(Shown(List("DeviceList")->item(0)->toolTip()),
               "Bridge (Device #0/SN: <error>)\nLocation: Simulated device 0\nSpeed mode: not read yet");
 }
 
 TEST_F(WindowShows, LogLinesNameTheirDeviceAndTimeAndAdviseOnARefusedAccess)
 {
     Open("[Device 0]\nProductID=0x1234\nSerialNumber=1\n[Device 1]\nProductID=0x2001\nFailWrite=13\n");
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
-    List("UnloadedList")->setCurrentRow(1);
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    List("DeviceList")->setCurrentRow(1);
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     ASSERT_EQ(Lines("LogList"), (QStringList{"Writing Configuration: success!", "Process complete: success!",
                                              "Writing Configuration: ERROR 13: Permission denied"}));
     const QRegularExpression time(QStringLiteral("\nAt: \\d\\d:\\d\\d:\\d\\d"));
@@ -138,7 +139,7 @@ TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyF
     const std::string longName(150, 'W');
     Open("[Device 0]\nProductID=0x1234\n[Device 1]\nProductID=0x2001\nSerialNumber=0xABCDEF\n[Device 2]\nProductID=0x1234\n",
          "[1234]\nNom=Bridge\n[2001]\nNom=" + longName + "\n");
-    QListWidget* list = List("UnloadedList");
+    QListWidget* list = List("DeviceList");
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     const QListWidgetItem* longest = list->item(1);
     const int textWidth = list->fontMetrics().horizontalAdvance(longest->text());
@@ -160,7 +161,7 @@ TEST_F(WindowShows, LongLinesAreWholeAndTheListScrollsToTheEndOfTheLongestInAnyF
     EXPECT_LE(list->visualItemRect(longest).right(), list->viewport()->width());
 }
 
-// A device library opened on the spot, saying what it says to the window.
+// A device library opened on the spot, handing its diagnostics to the window.
 using LibraryOpener = std::function<std::unique_ptr<DeviceLibrary>(test::TestFolder&, DiagnosticSink)>;
 
 struct PlaceholderCase {
@@ -178,7 +179,7 @@ TEST_P(EmptyDeviceList, SaysWhyInAPlaceholderThatIsNoLine)
 {
     Opened = GetParam().OpenLibrary(Folder, Diagnostics.Sink());
     OpenOn(*Opened);
-    auto* list = List("UnloadedList");
+    auto* list = List("DeviceList");
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_EQ(Accessible(list)->childCount(), 0);
@@ -227,18 +228,18 @@ INSTANTIATE_TEST_SUITE_P(Causes, EmptyDeviceList, ::testing::Values(
 TEST_F(WindowShows, APlaceholderGoesWhenRedetectionFindsADevice)
 {
     Open("");
-    const QString empty = Description(List("UnloadedList"));
+    const QString empty = Description(List("DeviceList"));
     EXPECT_TRUE(empty.startsWith("The simulated device file ")) << empty.toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=1\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_FALSE(Description(List("UnloadedList")).contains("lists no device"));
-    EXPECT_EQ(LineDescription("UnloadedList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
+    EXPECT_FALSE(Description(List("DeviceList")).contains("lists no device"));
+    EXPECT_EQ(LineDescription("DeviceList", 0), "Unknown PID [0001] (Device #0)\nLocation: Simulated device 0\n"
                                                   "Speed mode: not read yet");
 }
 
 // A file may say megabytes, and the list, its lines and the log are asked for
 // their tooltips as the pointer passes: each stays short enough to show at
-// once. The lines themselves stay whole.
+// once.
 TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
 {
     const std::string name(20000, 'B');
@@ -246,16 +247,83 @@ TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
     for (int i = 0; i < 100; ++i)
         devices += "[Devce " + std::to_string(i) + "]\n";
     Open(devices, "[1234]\nNom=" + name + "\n");
-    ASSERT_EQ(Lines("UnloadedList").size(), 1);
-    EXPECT_EQ(Lines("UnloadedList")[0].size(), qsizetype(name.size()) + 36);
-    for (const QString& said : {List("UnloadedList")->toolTip(), Description(List("UnloadedList")),
-                                List("UnloadedList")->item(0)->toolTip(), LineDescription("UnloadedList", 0)})
+    ASSERT_EQ(Lines("DeviceList").size(), 1);
+    EXPECT_LE(Lines("DeviceList")[0].size(), kLongestShownLine);
+    for (const QString& said : {List("DeviceList")->toolTip(), Description(List("DeviceList")),
+                                List("DeviceList")->item(0)->toolTip(), LineDescription("DeviceList", 0)})
         EXPECT_LT(said.size(), 2048) << said.left(4096).toStdString();
-    EXPECT_TRUE(Description(List("UnloadedList")).contains("and 97 more ignored"))
-        << Description(List("UnloadedList")).left(4096).toStdString();
-    QTest::mouseClick(Button("SetFULLButton"), Qt::LeftButton);
+    EXPECT_TRUE(Description(List("DeviceList")).contains("and 97 more ignored"))
+        << Description(List("DeviceList")).left(4096).toStdString();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
     ASSERT_GT(List("LogList")->count(), 0);
     EXPECT_LT(LineDescription("LogList", 0).size(), 300) << LineDescription("LogList", 0).left(4096).toStdString();
+}
+
+// A name of megabytes would take the list seconds to lay out and paint: its
+// line is shown cut, with the product's start and the device's number and
+// serial number at its end, while an ordinary line beside it stays whole,
+// and a click on the cut line still sets that device and no other.
+TEST_F(WindowShows, ALineNoProductNameReachesIsShownCutAndStillNamesAndSetsItsDevice)
+{
+    const std::string name = "Bridge " + std::string(3'000'000, 'N');
+    Open("[Device 2]\nProductID=0x1234\nSerialNumber=0xB2\nSpeedMode=0x00\n"
+         "[Device 5]\nProductID=0x2001\nSerialNumber=0xA5\nSpeedMode=0x00\n",
+         "[1234]\nNom=" + name + "\n[2001]\nNom=" + std::string(200, 'A') + "\n");
+    const QStringList lines = Lines("DeviceList");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), kLongestShownLine);
+    EXPECT_TRUE(lines[0].startsWith("Bridge NNN")) << lines[0].left(100).toStdString();
+    EXPECT_TRUE(lines[0].contains(QChar(0x2026)));
+    EXPECT_TRUE(lines[0].endsWith("NNN (Device #2/SN: 0000 0000 0000 00B2)")) << lines[0].right(100).toStdString();
+    EXPECT_EQ(lines[1], QString(200, u'A') + " (Device #5/SN: 0000 0000 0000 00A5)");
+
+    // What the pointer and a screen reader are told of the line is bounded too, and names the device.
+    for (const QString& said : {Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0)}) {
+        EXPECT_LT(said.size(), 300) << said.left(400).toStdString();
+        EXPECT_TRUE(said.section('\n', 0, 0).endsWith("(Device #2/SN: 0000 0000 0000 00B2)")) << said.left(400).toStdString();
+    }
+    EXPECT_EQ(Accessible(List("DeviceList"))->child(0)->text(QAccessible::Name), lines[0]);
+
+    List("DeviceList")->setCurrentRow(1);
+    List("DeviceList")->setCurrentRow(0);
+    RunUntilIdle();
+    Library->Calls.clear();
+    QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
+    EXPECT_EQ(Library->CallsTo("GenericVendorWrite"), std::vector<std::string>{"GenericVendorWrite(2,A2,7,0,[80])"});
+    EXPECT_NE(Folder.Read("devices.ini").find("SerialNumber=0xB2\nSpeedMode=0x80\n"), std::string::npos);
+    EXPECT_NE(Folder.Read("devices.ini").find("SerialNumber=0xA5\nSpeedMode=0x00\n"), std::string::npos);
+    ASSERT_EQ(List("LogList")->count(), 2);
+    const QString about = Shown(List("LogList")->item(0)->toolTip());
+    EXPECT_LT(about.size(), 200) << about.left(400).toStdString();
+    EXPECT_TRUE(about.contains("(Device #2/SN: 0000 0000 0000 00B2)")) << about.toStdString();
+}
+
+// Characters outside the basic plane are two UTF-16 units: the cut splits none.
+TEST(ShownLine, CutsNoCharacterInTwoWhereverTheCutFalls)
+{
+    for (const qsizetype before : {0, 1}) {
+        const QString line = QString(before, u'x') + QString::fromUtf8("\U0001F511").repeated(2000) + " (Device #0)";
+        const QString shown = ShownLine(line);
+        EXPECT_LE(shown.size(), kLongestShownLine + 1);
+        EXPECT_TRUE(shown.isValidUtf16()) << before;
+        EXPECT_TRUE(shown.endsWith(" (Device #0)"));
+    }
+}
+
+// The line built from the ends of a long name is the line built from the whole name, cut.
+TEST(ShownLine, OfALongNameIsTheWholeLineCut)
+{
+    for (const qsizetype length : {qsizetype(1999), qsizetype(2000), qsizetype(2001), qsizetype(300'000)}) {
+        QString name;
+        for (qsizetype at = 0; at < length; ++at)
+            name += QChar(char16_t(u'a' + at % 26));
+        ListedDevice device;
+        device.Entry.DeviceIndex = 3;
+        device.Entry.PID = 0x1234;
+        device.ProductName = name;
+        device.Serial = SerialReading{0, 0xB2};
+        EXPECT_EQ(ShownDeviceLine(device), ShownLine(DeviceLine(device))) << length;
+    }
 }
 
 TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
@@ -263,18 +331,18 @@ TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
     Open("[Device 0]\nProductID=0x1234\n");
     const QString said = QStringLiteral("The devices are simulated from \"%1\"")
                              .arg(QString::fromStdString(Folder.Path("devices.ini").string()));
-    EXPECT_TRUE(Description(List("UnloadedList")).contains(said)) << Description(List("UnloadedList")).toStdString();
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains(said));
+    EXPECT_TRUE(Description(List("DeviceList")).contains(said)) << Description(List("DeviceList")).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains(said));
 }
 
 TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToIgnore)
 {
     Open("[Device 0]\nProductID=0x1234\n[Device 40]\nProductID=1\n");
-    EXPECT_TRUE(Shown(List("UnloadedList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
-        << Shown(List("UnloadedList")->toolTip()).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains("ignored [Device 40], whose index is above 31"))
+        << Shown(List("DeviceList")->toolTip()).toStdString();
     Folder.Write("devices.ini", "[Device 0]\nProductID=0x1234\n");
-    QTest::mouseClick(Button("ReloadButton"), Qt::LeftButton);
-    EXPECT_FALSE(Shown(List("UnloadedList")->toolTip()).contains("ignored")) << Shown(List("UnloadedList")->toolTip()).toStdString();
+    QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
+    EXPECT_FALSE(Shown(List("DeviceList")->toolTip()).contains("ignored")) << Shown(List("DeviceList")->toolTip()).toStdString();
 }
 
 class UnreadableCatalogues : public WindowShows, public ::testing::WithParamInterface<skorvalin::test::UnreadCatalogueCase> {};
@@ -286,11 +354,11 @@ TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
     const auto catalogue = Folder.Path("Skorvalin PID.ini");
     ASSERT_TRUE(GetParam().Make(catalogue));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
-    EXPECT_EQ(Lines("UnloadedList"), QStringList{"Unknown PID [1234] (Device #0)"});
+    EXPECT_EQ(Lines("DeviceList"), QStringList{"Unknown PID [1234] (Device #0)"});
     const QString said = QString::fromStdString(skorvalin::test::UnreadCatalogueSentence(catalogue, GetParam()));
-    EXPECT_EQ(Description(List("UnloadedList")).startsWith(said), GetParam().WindowSaysIt)
-        << Description(List("UnloadedList")).toStdString();
-    EXPECT_EQ(Shown(List("UnloadedList")->toolTip()).startsWith(said), GetParam().WindowSaysIt);
+    EXPECT_EQ(Description(List("DeviceList")).startsWith(said), GetParam().WindowSaysIt)
+        << Description(List("DeviceList")).toStdString();
+    EXPECT_EQ(Shown(List("DeviceList")->toolTip()).startsWith(said), GetParam().WindowSaysIt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::ValuesIn(skorvalin::test::kUnreadCatalogues),

@@ -10,14 +10,20 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# arguments; exit status; how standard output starts; how standard error starts
+# The text starts with `start`; an empty `start` asks for no text at all.
+starts_with() {
+    if [ -z "$2" ]; then [ -z "$1" ]; else [[ $1 == "$2"* ]]; fi
+}
+
+# arguments; exit status; how standard output starts; how standard error
+# starts (an empty field: nothing may be printed there)
 while IFS=';' read -r arguments status out err; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$program" $arguments > "$work/out" 2> "$work/err"
     got=$?
     [ "$got" -eq "$status" ] || fail "skorvalin $arguments ended with $got, not $status: $(cat "$work/err")"
-    [[ $(cat "$work/out") == "$out"* ]] || fail "skorvalin $arguments printed: $(cat "$work/out")"
-    [[ $(cat "$work/err") == "$err"* ]] || fail "skorvalin $arguments said: $(cat "$work/err")"
+    starts_with "$(cat "$work/out")" "$out" || fail "skorvalin $arguments printed: $(cat "$work/out")"
+    starts_with "$(cat "$work/err")" "$err" || fail "skorvalin $arguments said: $(cat "$work/err")"
 done <<'CASES'
 --help;0;Usage: skorvalin [--help | --version];
 -h;0;Usage: skorvalin;

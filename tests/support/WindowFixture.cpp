@@ -19,7 +19,7 @@ void WindowFixture::OpenOn(DeviceLibrary& library, std::optional<std::string> ca
     const auto cataloguePath = catalogue ? Folder.Write("Skorvalin PID.ini", *catalogue)
                                          : Folder.Path("Skorvalin PID.ini");
     Library = std::make_unique<RecordingLibrary>(library);
-    Form = std::make_unique<TMainForm>(*Library, cataloguePath, &Diagnostics, std::move(changes));
+    Form = std::make_unique<MainWindow>(*Library, cataloguePath, &Diagnostics, std::move(changes));
     Form->SetMessageBoxSeam([this](QWidget*, const MessageBoxRequest& request) { Boxes.push_back(request); });
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));

@@ -4,7 +4,7 @@
 #include "RecordingLibrary.h"
 #include "TestFiles.h"
 #include "DeviceDiagnostics.h"
-#include "MainUnit.h"
+#include "MainWindow.h"
 #include "DeviceWatch.h"
 #include "MessageBox.h"
 #include "simulated/SimulatedBus.h"
@@ -25,6 +25,10 @@ namespace skorvalin::test {
 
 using namespace skorvalin::app;
 
+// How long a test waits for an event before it fails: far beyond what the
+// event takes, so that a loaded machine or a sanitizer's slowness never trips it.
+inline constexpr int kEventDeadlineMs = 60'000;
+
 inline constexpr char kTestCatalogue[] = "[1234]\nNom=Bridge\n[2001]\nNom=Analyser\n";
 
 // A main window over a simulated bus, or any other device library, with its
@@ -34,7 +38,7 @@ protected:
     void TearDown() override;
 
     // Opens the window on a device file, with the catalogue, if any, beside it.
-    // The bus says what it says to Diagnostics, and the list follows the file.
+    // The bus hands its diagnostics to Diagnostics, and the list follows the file.
     void Open(const std::string& devices, std::optional<std::string> catalogue = kTestCatalogue);
 
     // Opens the window on any device library, through the recording one; the
@@ -54,10 +58,10 @@ protected:
     QString LineDescription(const char* listName, int row) const;
 
     TestFolder Folder;
-    DeviceDiagnostics Diagnostics;  // what the library says, shown by the window
+    DeviceDiagnostics Diagnostics;  // the library's diagnostics, shown by the window
     std::unique_ptr<SimulatedBus> Bus;
     std::unique_ptr<RecordingLibrary> Library;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<MainWindow> Form;
     std::vector<MessageBoxRequest> Boxes;
 };
 

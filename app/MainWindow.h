@@ -7,7 +7,7 @@
 #include "DeviceWatch.h"
 #include "MessageBox.h"
 #include "ResultLine.h"
-#include "SpeedMode.h"
+#include "SpeedButtons.h"
 #include "TVRDEV.h"
 
 #include <QMetaObject>
@@ -31,26 +31,23 @@ class DeviceListBox;
 
 // The main window: the device list, the speed buttons, "&Redetect" and the
 // activity log. It shows what the device and speed-mode layers decide.
-class TMainForm : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `diagnostics` collects what the library says; it is given to the
+    // `diagnostics` collects the library's diagnostics; it is given to the
     // library when that is opened, before the window. Without it the window
     // knows nothing of why a list is empty beyond what it sees itself.
     // `changes` tells of devices arriving and leaving, for the list to follow
     // them; without it the list changes only with Redetect.
-    explicit TMainForm(DeviceLibrary& library, std::filesystem::path catalogue,
+    explicit MainWindow(DeviceLibrary& library, std::filesystem::path catalogue,
                        DeviceDiagnostics* diagnostics = nullptr, std::unique_ptr<DeviceWatch> changes = nullptr,
                        QWidget* parent = nullptr);
-    ~TMainForm() override;
+    ~MainWindow() override;
 
     // What the window holds beyond its controls, for those who check it.
-    const std::vector<TDeviceEntry>& Devices() const { return Globals.Devices; }
-    StatusCode FirstError() const { return Globals.Activity.FirstError; }
-    bool IsRefreshAttached() const { return bool(RefreshConnection); }
-    // A device arrived or left, and the list is not yet built again.
-    bool IsRedetectionPending() const;
+    const std::vector<ListedDevice>& Devices() const { return ListedDevices; }
+    StatusCode FirstError() const { return Activity.FirstError; }
 
     void SetMessageBoxSeam(MessageBoxSeam seam) { ShowMessageBox = std::move(seam); }
 
@@ -62,11 +59,12 @@ private:
     void ConnectControls();
     void FitToScreen();
 
-    void FormCreate();
+    // The catalogue, then the devices, then the refresh at the first idle moment.
+    void StartUp();
     void LoadKnownPIDs();
     void DetectDevices();
     void AddDevice(const ListedDevice& device);
-    void ReloadButtonClick();
+    void RedetectButtonClick();
     // What a redetection does, whoever asks for it.
     void Redetect();
     // The list follows the devices by itself, and keeps the device selected.
@@ -74,8 +72,12 @@ private:
     void RedetectAutomatically();
     std::vector<DeviceIdentity> ListedIdentities();
     void ShowRebuilt(const QTime& at, const QString& why);
-    void SetFULLButtonClick(const QObject* sender);
+    // Both speed buttons: the clicked one's tag gives the byte.
+    void SpeedButtonClick(const QObject* sender);
     void RefreshSpeedButtons();
+    // Reads back the writes acknowledged since the last time and logs those
+    // that failed; gives the reading of `deviceIndex`, if it was written.
+    std::optional<SpeedModeReading> ReadBackWrites(int deviceIndex);
     void AttachRefresh();
     void DetachRefresh();
     void AddToLog(const QString& line);
@@ -86,33 +88,28 @@ private:
     void ShowWhyListed();
     int Scaled(int designPixels) const;
 
-    // The unit's globals: the catalogue, the listed devices and the first failure.
-    struct UnitGlobals {
-        std::vector<TKnownPIDData> KnownPIDs;
-        std::vector<TDeviceEntry> Devices;
-        ActivityRecord Activity;
-    };
-
     DeviceLibrary& Library;
     std::filesystem::path CatalogueFile;
     DeviceDiagnostics OwnDiagnostics;
     DeviceDiagnostics& Diagnostics;
     DeviceDetails Details;
     int CatalogueError = 0;
-    UnitGlobals Globals;
-    std::vector<ListedDevice> Listed;  // what discovery found of each line, beside Devices
+    std::vector<TKnownPIDData> KnownPIDs;
+    // What discovery found of each line of the device list, in the list's order.
+    std::vector<ListedDevice> ListedDevices;
+    ActivityRecord Activity;  // the run's first failure
     SpeedModeChanges Changes;
     DeviceChanges* Arrivals = nullptr;
     QMetaObject::Connection RefreshConnection;
     MessageBoxSeam ShowMessageBox = ShowModalMessageBox;
 
     QListWidget* LogList = nullptr;
-    QSplitter* Splitter2 = nullptr;
+    QSplitter* Splitter = nullptr;
     QFrame* MainPanel = nullptr;
-    QWidget* Panel5 = nullptr;
-    DeviceListBox* UnloadedList = nullptr;
-    QPushButton* SetFULLButton = nullptr;
-    QPushButton* ReloadButton = nullptr;
+    QWidget* DevicePanel = nullptr;  // the device list and the buttons, inside MainPanel's bevel
+    DeviceListBox* DeviceList = nullptr;
+    QPushButton* SetFullButton = nullptr;
+    QPushButton* RedetectButton = nullptr;
     QPushButton* SetNormalButton = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "MainUnit.h"
+#include "MainWindow.h"
 
 #include "AnchorLayout.h"
 #include "DeviceChanges.h"
@@ -59,7 +59,7 @@ QString ChangeText(qsizetype arrived, qsizetype left)
 
 }  // namespace
 
-TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
+MainWindow::MainWindow(DeviceLibrary& library, std::filesystem::path catalogue, DeviceDiagnostics* diagnostics,
                      std::unique_ptr<DeviceWatch> changes, QWidget* parent)
     : QWidget(parent), Library(library), CatalogueFile(std::move(catalogue)),
       Diagnostics(diagnostics ? *diagnostics : OwnDiagnostics), Details(library)
@@ -69,22 +69,22 @@ TMainForm::TMainForm(DeviceLibrary& library, std::filesystem::path catalogue, De
     SetTabOrder();
     ConnectControls();
     FitToScreen();
-    FormCreate();
+    StartUp();
     FollowDeviceChanges(std::move(changes));
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     // The lines ask the details for their descriptions, so they go first.
-    UnloadedList->clear();
+    DeviceList->clear();
 }
 
-int TMainForm::Scaled(int designPixels) const { return ScaledToFont(designPixels, font()); }
+int MainWindow::Scaled(int designPixels) const { return ScaledToFont(designPixels, font()); }
 
-void TMainForm::CreateControls()
+void MainWindow::CreateControls()
 {
     PresentAsWindow(metaObject()->className());
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("TAVIR SN strovin Utility"));
     setWindowIcon(ProgramIcon());
     QPalette background = palette();
@@ -95,80 +95,80 @@ void TMainForm::CreateControls()
     LogList = NewListBox(Scaled(13));
     LogList->setObjectName(QStringLiteral("LogList"));
     LogList->setAccessibleName(QStringLiteral("Activity log"));
-    Splitter2 = new QSplitter(Qt::Vertical);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter = new QSplitter(Qt::Vertical);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
     MainPanel = new QFrame;
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
-    Panel5 = new QWidget(MainPanel);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    UnloadedList = new DeviceListBox(Scaled(13), Panel5);
-    UnloadedList->setObjectName(QStringLiteral("UnloadedList"));
-    UnloadedList->setAccessibleName(QStringLiteral("Devices"));
-    SetFULLButton = NewButton(QStringLiteral("Set FULL SPEED ONLY"), "SetFULLButton", Panel5);
-    SetFULLButton->setProperty(kTagProperty, int(kFullSpeedOnly));
-    ReloadButton = NewButton(QStringLiteral("&Redetect"), "ReloadButton", Panel5);
+    DevicePanel = new QWidget(MainPanel);
+    DevicePanel->setObjectName(QStringLiteral("DevicePanel"));
+    DeviceList = new DeviceListBox(Scaled(13), DevicePanel);
+    DeviceList->setObjectName(QStringLiteral("DeviceList"));
+    DeviceList->setAccessibleName(QStringLiteral("Devices"));
+    SetFullButton = NewButton(QStringLiteral("Set FULL SPEED ONLY"), "SetFullButton", DevicePanel);
+    SetFullButton->setProperty(kTagProperty, int(kFullSpeedOnly));
+    RedetectButton = NewButton(QStringLiteral("&Redetect"), "RedetectButton", DevicePanel);
     SetNormalButton = NewButton(QStringLiteral("Set NORMAL OPERATION [high-speed negotiable]"),
-                                "SetNormalButton", Panel5);
+                                "SetNormalButton", DevicePanel);
     SetNormalButton->setProperty(kTagProperty, int(kNormalOperation));
 }
 
-void TMainForm::PlaceControls()
+void MainWindow::PlaceControls()
 {
     // The device area above, the log below; the log keeps its height when the
     // window grows, and a drag leaves each at least 30 pixels.
-    Splitter2->addWidget(MainPanel);
-    Splitter2->addWidget(LogList);
-    Splitter2->setHandleWidth(Scaled(3));
-    Splitter2->setChildrenCollapsible(false);
-    Splitter2->setOpaqueResize(true);
-    Splitter2->setStretchFactor(0, 1);
-    Splitter2->setStretchFactor(1, 0);
+    Splitter->addWidget(MainPanel);
+    Splitter->addWidget(LogList);
+    Splitter->setHandleWidth(Scaled(3));
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setOpaqueResize(true);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
     MainPanel->setMinimumHeight(Scaled(30));
     LogList->setMinimumHeight(Scaled(30));
-    Splitter2->setSizes({Scaled(116), Scaled(33)});
-    Splitter2->handle(1)->setAccessibleName(QStringLiteral("Divider between devices and activity log"));
+    Splitter->setSizes({Scaled(116), Scaled(33)});
+    Splitter->handle(1)->setAccessibleName(QStringLiteral("Divider between devices and activity log"));
     auto* formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->addWidget(Splitter2);
+    formLayout->addWidget(Splitter);
 
     MainPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     MainPanel->setLineWidth(1);
     auto* panelLayout = new QVBoxLayout(MainPanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(Panel5);
+    panelLayout->addWidget(DevicePanel);
 
-    auto* anchors = new AnchorLayout(QSize(Scaled(853), Scaled(114)), Panel5);
+    auto* anchors = new AnchorLayout(QSize(Scaled(853), Scaled(114)), DevicePanel);
     auto design = [this](int left, int top, int width, int height) {
         return QRect(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
     };
-    anchors->AddWidget(UnloadedList, design(0, 0, 321, 114), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
-    anchors->AddWidget(SetFULLButton, design(326, 16, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    anchors->AddWidget(DeviceList, design(0, 0, 321, 114), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    anchors->AddWidget(SetFullButton, design(326, 16, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     anchors->AddWidget(SetNormalButton, design(326, 48, 407, 26), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-    anchors->AddWidget(ReloadButton, design(326, 80, 89, 26), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    anchors->AddWidget(RedetectButton, design(326, 80, 89, 26), Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
 }
 
-void TMainForm::SetTabOrder()
+void MainWindow::SetTabOrder()
 {
-    setTabOrder(LogList, UnloadedList);
-    setTabOrder(UnloadedList, SetFULLButton);
-    setTabOrder(SetFULLButton, ReloadButton);
-    setTabOrder(ReloadButton, SetNormalButton);
+    setTabOrder(LogList, DeviceList);
+    setTabOrder(DeviceList, SetFullButton);
+    setTabOrder(SetFullButton, RedetectButton);
+    setTabOrder(RedetectButton, SetNormalButton);
     LogList->setFocus();
 }
 
-void TMainForm::ConnectControls()
+void MainWindow::ConnectControls()
 {
-    connect(SetFULLButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetFULLButton); });
-    connect(SetNormalButton, &QPushButton::clicked, this, [this] { SetFULLButtonClick(SetNormalButton); });
-    connect(ReloadButton, &QPushButton::clicked, this, &TMainForm::ReloadButtonClick);
+    connect(SetFullButton, &QPushButton::clicked, this, [this] { SpeedButtonClick(SetFullButton); });
+    connect(SetNormalButton, &QPushButton::clicked, this, [this] { SpeedButtonClick(SetNormalButton); });
+    connect(RedetectButton, &QPushButton::clicked, this, &MainWindow::RedetectButtonClick);
     // The buttons describe the selected device, so a newly selected line is read at the next idle moment.
-    connect(UnloadedList, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(DeviceList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             AttachRefresh();
     });
 }
 
-void TMainForm::FitToScreen()
+void MainWindow::FitToScreen()
 {
     // A large font scales the window past a small screen; it then opens as
     // large as fits, centred, and its controls keep their anchors.
@@ -177,133 +177,134 @@ void TMainForm::FitToScreen()
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available));
 }
 
-void TMainForm::FormCreate()
+void MainWindow::StartUp()
 {
     LoadKnownPIDs();
     DetectDevices();
     AttachRefresh();
 }
 
-void TMainForm::LoadKnownPIDs()
+void MainWindow::LoadKnownPIDs()
 {
     LoadedCatalogue loaded = LoadCatalogue(CatalogueFile);
-    Globals.KnownPIDs = std::move(loaded.Products);
+    KnownPIDs = std::move(loaded.Products);
     // Every product would otherwise be unknown without a word.
     CatalogueError = loaded.ReadError;
 }
 
-void TMainForm::DetectDevices()
+void MainWindow::DetectDevices()
 {
-    for (const ListedDevice& device : skorvalin::DetectDevices(Library, Globals.KnownPIDs))
+    for (const ListedDevice& device : skorvalin::DetectDevices(Library, KnownPIDs))
         AddDevice(device);
     ShowWhyListed();
 }
 
-void TMainForm::AddDevice(const ListedDevice& device)
+void MainWindow::AddDevice(const ListedDevice& device)
 {
-    Globals.Devices.push_back(device.Entry);
-    Listed.push_back(device);
-    UnloadedList->addItem(new DeviceLineItem(DeviceLine(device), device.Entry.DeviceIndex, Details));
-    UnloadedList->setCurrentRow(0);
+    ListedDevices.push_back(device);
+    DeviceList->addItem(new DeviceLineItem(ShownDeviceLine(device), device.Entry.DeviceIndex, Details));
+    DeviceList->setCurrentRow(0);
 }
 
-void TMainForm::ShowWhyListed()
+void MainWindow::ShowWhyListed()
 {
     QStringList notes;
     if (const auto unread = CatalogueDiagnostic(LoadedCatalogue{{}, false, CatalogueError}, CatalogueFile))
         notes << QString::fromStdString(unread->Text);
     if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
         notes << said;
-    UnloadedList->SetNotes(notes.join(QLatin1Char('\n')));
+    DeviceList->SetNotes(notes.join(QLatin1Char('\n')));
     const NoDevicesAdvice advice =
         AdviseOnNoDevices(Diagnostics.Current(), QString::fromLatin1(kUsbSettingsFileName), Retry::Redetect);
-    UnloadedList->SetPlaceholder(advice.Why + QLatin1Char('\n') + advice.Remedy);
+    DeviceList->SetPlaceholder(advice.Why + QLatin1Char('\n') + advice.Remedy);
 }
 
-void TMainForm::ReloadButtonClick()
+void MainWindow::RedetectButtonClick()
 {
     Redetect();
     ShowRebuilt(QTime::currentTime(), QStringLiteral("Redetect was pressed"));
 }
 
-void TMainForm::Redetect()
+void MainWindow::Redetect()
 {
+    // A device written since the last idle moment may be leaving: its write
+    // is read back while its device index still names it, so that a device
+    // that left is told as a failed read-back and not passed over.
+    ReadBackWrites(-1);
     if (Arrivals)
         Arrivals->Done();  // whatever came is in the new list
     Diagnostics.BeginRedetection();
     ForgetDevices(Library);
-    Globals.Devices.clear();
-    Listed.clear();
-    UnloadedList->clear();
+    ListedDevices.clear();
+    DeviceList->clear();
     Details.Forget();
     Changes.Forget();
     DetectDevices();
 }
 
-void TMainForm::FollowDeviceChanges(std::unique_ptr<DeviceWatch> changes)
+void MainWindow::FollowDeviceChanges(std::unique_ptr<DeviceWatch> changes)
 {
     Arrivals = new DeviceChanges(std::move(changes), this);
-    connect(Arrivals, &DeviceChanges::Changed, this, &TMainForm::RedetectAutomatically);
+    connect(Arrivals, &DeviceChanges::Changed, this, &MainWindow::RedetectAutomatically);
 }
-
-bool TMainForm::IsRedetectionPending() const { return Arrivals && Arrivals->ChangePending(); }
 
 // The same library calls as Redetect, but the device that was selected stays
 // selected, wherever its line now is, so that a click never reaches a device
 // the user did not choose; it is read at the next idle moment. What arrived
 // and what left is told by the devices' identities, as watch tells them, not
 // by their lines: the bus may number the devices that stayed anew.
-void TMainForm::RedetectAutomatically()
+void MainWindow::RedetectAutomatically()
 {
     // Asked before the library forgets the devices, while their indices still hold.
     const std::vector<DeviceIdentity> before = ListedIdentities();
-    const int selected = UnloadedList->currentRow();
+    const int selected = DeviceList->currentRow();
     Redetect();
     const std::vector<DeviceIdentity> after = ListedIdentities();
     if (selected >= 0) {
         const auto found = std::find(after.begin(), after.end(), before[std::size_t(selected)]);
         if (found != after.end())
-            UnloadedList->setCurrentRow(int(found - after.begin()));
+            DeviceList->setCurrentRow(int(found - after.begin()));
         // Otherwise line 0, if there is one, as after any redetection.
     }
     const DeviceTurnover turnover = CompareLooks(before, after);
     ShowRebuilt(QTime::currentTime(), ChangeText(qsizetype(turnover.Arrived.size()), qsizetype(turnover.Left.size())));
 }
 
-std::vector<DeviceIdentity> TMainForm::ListedIdentities()
+std::vector<DeviceIdentity> MainWindow::ListedIdentities()
 {
     std::vector<DeviceIdentity> identities;
-    for (const ListedDevice& device : Listed)
+    for (const ListedDevice& device : ListedDevices)
         identities.push_back(IdentityOf(Library, device));
     return identities;
 }
 
-void TMainForm::ShowRebuilt(const QTime& at, const QString& why)
+void MainWindow::ShowRebuilt(const QTime& at, const QString& why)
 {
-    UnloadedList->SetRebuilt(QStringLiteral("Rebuilt at %1: %2").arg(at.toString(QStringLiteral("HH:mm:ss")), why));
+    DeviceList->SetRebuilt(QStringLiteral("Rebuilt at %1: %2").arg(at.toString(QStringLiteral("HH:mm:ss")), why));
 }
 
-QString TMainForm::SelectedLine() const
+QString MainWindow::SelectedLine() const
 {
-    const QListWidgetItem* item = UnloadedList->currentItem();
+    const QListWidgetItem* item = DeviceList->currentItem();
     return item ? item->text() : QString();
 }
 
-QString TMainForm::DeviceLineOf(int deviceIndex) const
+QString MainWindow::DeviceLineOf(int deviceIndex) const
 {
-    const auto found = std::find_if(Globals.Devices.begin(), Globals.Devices.end(),
-                                    [deviceIndex](const TDeviceEntry& entry) { return entry.DeviceIndex == deviceIndex; });
-    return found == Globals.Devices.end() ? QString() : UnloadedList->item(int(found - Globals.Devices.begin()))->text();
+    const auto found = std::find_if(ListedDevices.begin(), ListedDevices.end(), [deviceIndex](const ListedDevice& device) {
+        return device.Entry.DeviceIndex == deviceIndex;
+    });
+    return found == ListedDevices.end() ? QString() : DeviceList->item(int(found - ListedDevices.begin()))->text();
 }
 
-void TMainForm::AddToLog(const QString& line) { AddLogLine(line, SelectedLine(), 0); }
+void MainWindow::AddToLog(const QString& line) { AddLogLine(line, SelectedLine(), 0); }
 
-void TMainForm::ReportResult(QStringView prefix, StatusCode status)
+void MainWindow::ReportResult(QStringView prefix, StatusCode status)
 {
-    AddLogLine(Globals.Activity.ReportResult(prefix, status), SelectedLine(), status);
+    AddLogLine(Activity.ReportResult(prefix, status), SelectedLine(), status);
 }
 
-void TMainForm::AddLogLine(const QString& line, const QString& about, StatusCode status)
+void MainWindow::AddLogLine(const QString& line, const QString& about, StatusCode status)
 {
     auto* item = new QListWidgetItem(line);
     const QString details = LogLineToolTip(about, QTime::currentTime(), status, Diagnostics.Current());
@@ -313,16 +314,16 @@ void TMainForm::AddLogLine(const QString& line, const QString& about, StatusCode
     LogList->setCurrentRow(LogList->count() - 1);
 }
 
-void TMainForm::SetFULLButtonClick(const QObject* sender)
+void MainWindow::SpeedButtonClick(const QObject* sender)
 {
-    const int row = UnloadedList->currentRow();
+    const int row = DeviceList->currentRow();
     if (row < 0)
         return;
     // The line may no longer be the device it shows: the click is dropped,
     // and the list is about to show what is attached.
-    if (IsRedetectionPending())
+    if (Arrivals && Arrivals->ChangePending())
         return;
-    const SpeedModeChange change = Changes.Click(Library, Globals.Devices[std::size_t(row)].DeviceIndex,
+    const SpeedModeChange change = Changes.Click(Library, ListedDevices[std::size_t(row)].Entry.DeviceIndex,
                                                  sender->property(kTagProperty).toInt(), FirstError());
     ReportResult(u"Writing Configuration: ", change.Setting.WriteStatus);
     if (change.ShowLoadFailed) {
@@ -334,31 +335,21 @@ void TMainForm::SetFULLButtonClick(const QObject* sender)
     ReportResult(u"Process complete: ", 0);
 }
 
-void TMainForm::RefreshSpeedButtons()
+void MainWindow::RefreshSpeedButtons()
 {
     try {
-        const int row = UnloadedList->currentRow();
+        const int row = DeviceList->currentRow();
         if (row < 0)
             return;  // stay attached until discovery has found a device
-        const int deviceIndex = Globals.Devices[std::size_t(row)].DeviceIndex;
-        std::optional<SpeedModeReading> selected;
-        // Each acknowledged write is read back, the selected device's with the read for the buttons.
-        for (const SpeedModeSetting& setting : Changes.ReadBack(Library)) {
-            Details.NoteReading(setting.DeviceIndex, *setting.ReadBack);
-            if (setting.DeviceIndex == deviceIndex)
-                selected = setting.ReadBack;
-            if (!setting.Succeeded()) {
-                const StatusCode status = setting.FailedStatus();
-                Globals.Activity.Record(status);
-                AddLogLine(FailedSettingLine(kReadingBackPrefix, setting), DeviceLineOf(setting.DeviceIndex), status);
-            }
-        }
+        const int deviceIndex = ListedDevices[std::size_t(row)].Entry.DeviceIndex;
+        // The selected device's read-back is the read for the buttons.
+        std::optional<SpeedModeReading> selected = ReadBackWrites(deviceIndex);
         if (!selected) {
             selected = ReadSpeedMode(Library, deviceIndex);
             Details.NoteReading(deviceIndex, *selected);
         }
         const SpeedButtons buttons = SpeedButtonsFor(*selected);
-        SetFULLButton->setVisible(buttons.ShowFull);
+        SetFullButton->setVisible(buttons.ShowFull);
         SetNormalButton->setVisible(buttons.ShowNormal);
         DetachRefresh();
     } catch (...) {
@@ -367,16 +358,32 @@ void TMainForm::RefreshSpeedButtons()
     }
 }
 
+std::optional<SpeedModeReading> MainWindow::ReadBackWrites(int deviceIndex)
+{
+    std::optional<SpeedModeReading> reading;
+    for (const SpeedModeSetting& setting : Changes.ReadBack(Library)) {
+        Details.NoteReading(setting.DeviceIndex, *setting.ReadBack);
+        if (setting.DeviceIndex == deviceIndex)
+            reading = setting.ReadBack;
+        if (!setting.Succeeded()) {
+            const StatusCode status = setting.FailedStatus();
+            Activity.Record(status);
+            AddLogLine(FailedSettingLine(kReadingBackPrefix, setting), DeviceLineOf(setting.DeviceIndex), status);
+        }
+    }
+    return reading;
+}
+
 // The refresh runs when the event loop has handled everything and is about to wait.
-void TMainForm::AttachRefresh()
+void MainWindow::AttachRefresh()
 {
     if (RefreshConnection)
         return;
     RefreshConnection = connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                                this, &TMainForm::RefreshSpeedButtons);
+                                this, &MainWindow::RefreshSpeedButtons);
 }
 
-void TMainForm::DetachRefresh()
+void MainWindow::DetachRefresh()
 {
     disconnect(RefreshConnection);
     RefreshConnection = {};

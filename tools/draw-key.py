@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a yellow key.
 
-The window's own icon is a 32x32 PNG with a 16-colour palette:
-    python3 draw-key.py skorvalin.png
+The icons live in app/resources/. From the project folder, the window's own
+icon, a 32x32 PNG with a 16-colour palette:
+    python3 tools/draw-key.py app/resources/skorvalin.png
 The desktop's icons are the same key in smooth outline, at any size, and as SVG:
-    python3 draw-key.py --size 48 skorvalin-48.png
-    python3 draw-key.py --svg skorvalin.svg
+    python3 tools/draw-key.py --size 48 app/resources/skorvalin-48.png
+    python3 tools/draw-key.py --svg app/resources/skorvalin.svg
 """
 import math
 import struct
