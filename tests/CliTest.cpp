@@ -15,12 +15,14 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,29 +291,54 @@ TEST_F(CommandLine, WhatTheDeviceFileSaysIsRepeatedWithinBounds)
     EXPECT_NE(result.Err.find("ignored Note=nnn"), std::string::npos) << result.Err.substr(0, 4096);
 }
 
+// A folder that every user may pass through and run programs from: the
+// build tree may lie in a home folder closed to other users, and a folder
+// for temporary files may forbid running programs.
+std::optional<std::filesystem::path> FolderOpenToEveryone()
+{
+    for (const char* candidate : {"/var/tmp", "/tmp", "/dev/shm"}) {
+        struct statvfs mounted {};
+        if (::statvfs(candidate, &mounted) != 0 || (mounted.f_flag & ST_NOEXEC))
+            continue;
+        bool passable = true;
+        for (std::filesystem::path folder = candidate; passable; folder = folder.parent_path()) {
+            struct stat info {};
+            passable = ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IXOTH);
+            if (folder == folder.root_path())
+                break;
+        }
+        if (passable)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 // Who may write the device file is the file's own business: the user runs
-// the program, and owns neither the file nor its folder, which is closed to the user.
+// the program, and owns neither the file nor its folder, which is closed to
+// the user. The program is staged where that user may run it.
 TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run the program as a user who owns neither the device file nor its folder";
-    const auto folder = Program.Folder().Path("devices");
+    const auto open = FolderOpenToEveryone();
+    ASSERT_TRUE(open) << "no folder that every user may run programs from";
+    const CliCopy staged(kCatalogue, *open);
+    const auto folder = staged.Folder().Path("devices");
     std::filesystem::create_directory(folder);
-    const auto file = Program.Folder().Write("devices/devices.ini", kDevices);
-    for (const auto& entry : std::filesystem::directory_iterator(Program.Folder().Path("")))
+    const auto file = staged.Folder().Write("devices/devices.ini", kDevices);
+    for (const auto& entry : std::filesystem::directory_iterator(staged.Folder().Path("")))
         ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() || ::access(entry.path().c_str(), X_OK) == 0 ? 0755 : 0644), 0);
-    ASSERT_EQ(::chmod(Program.Folder().Path("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(staged.Folder().Path("").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-    const auto reachable = RunInChildProcess([this] { return std::to_string(::access(Program.Executable().c_str(), X_OK)); },
+    const auto reachable = RunInChildProcess([&staged] { return std::to_string(::access(staged.Executable().c_str(), X_OK)); },
                                              ChildUser::Unprivileged);
-    if (reachable != "0")
-        GTEST_SKIP() << "the unprivileged user cannot run " << Program.Executable() << ": a folder on its way is closed";
+    ASSERT_EQ(reachable, "0") << "the unprivileged user cannot run " << staged.Executable();
     QProcessEnvironment environment;
     environment.insert("TVRDEV_SIMULATE", QString::fromStdString(file.string()));
-    const CliResult result = Program.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
+    const CliResult result = staged.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
     EXPECT_EQ(result.Exit, 0) << result.Err;
     EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n");
-    EXPECT_NE(Program.Folder().Read("devices/devices.ini").find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos);
+    EXPECT_NE(staged.Folder().Read("devices/devices.ini").find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
@@ -321,7 +348,7 @@ TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner
 
     // Where the file itself refuses the user, the advice says so, with its permissions.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const CliResult refused = Program.Run({"set-speed", "0", "normal"}, environment, UnprivilegedUser());
+    const CliResult refused = staged.Run({"set-speed", "0", "normal"}, environment, UnprivilegedUser());
     EXPECT_EQ(refused.Exit, 1);
     EXPECT_NE(refused.Err.find("skorvalin-cli: this user may not write the simulated device file \"" + file.string()
                                + "\" (owner root, group root, mode 0644)"),
