@@ -252,11 +252,17 @@ TEST(HelpText, OfEachCommandGivesItsUsageOptionsExitStatusAndAnExample)
         for (const char* part : {"\nOptions:\n", "\nExit status:\n  0  ", "\n  2  ", "\nExample:\n  "})
             EXPECT_TRUE(help.contains(QLatin1String(part))) << word.toStdString() << ": " << part;
         EXPECT_TRUE(help.section("Example:", 1).contains("skorvalin-cli " + word)) << help.toStdString();
-        // Every option the command takes is explained.
+        // Every option the command takes is explained, and every option explained is in its usage, as spelled there.
         for (const QString& option : UsageText(&row).split(QRegularExpression("[ |\\[\\]]+")))
             if (option.startsWith("--")) {
                 EXPECT_TRUE(help.contains("\n  " + option)) << word.toStdString() << ": " << option.toStdString();
             }
+        for (const OptionRow& option : row.Options) {
+            const QString spelled = QLatin1String(option.Name) + (option.Value ? u' ' + QLatin1String(option.Value) : QString());
+            if (spelled.startsWith(u'-')) {
+                EXPECT_TRUE(QLatin1String(row.Usage).contains(spelled)) << word.toStdString() << ": " << spelled.toStdString();
+            }
+        }
     }
 }
 
