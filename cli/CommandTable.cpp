@@ -180,7 +180,7 @@ std::optional<QString> InterpretReport(const Words& words, Invocation& invocatio
 }
 
 // The device library, opened only once the command line was understood,
-// with what its caller prints of what it says, and the catalogue's products.
+// with the printer of its messages, and the catalogue's products.
 struct OpenedDevices {
     explicit OpenedDevices(CommandContext& context)
         : Diagnostics(context.Err), Library(context.OpenLibrary(Diagnostics.Sink()))

@@ -75,7 +75,7 @@ void Commands::ReportNoDevices()
 {
     const NoDevicesAdvice advice = AdviseOnNoDevices(
         Diagnostics.Said(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string()), Retry::RunAgain);
-    // What the library said was printed as it was said.
+    // The library's own messages were printed as they came.
     Err << "skorvalin-cli: no devices are listed. " << (advice.CauseIsSaid ? QString() : advice.Why + u' ')
         << advice.Remedy << '\n';
 }

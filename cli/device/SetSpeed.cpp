@@ -29,7 +29,7 @@ ExitStatus Commands::SetSpeed(const DeviceChoice& choice, std::uint8_t speedMode
         }
     }
     if (choice.All && Diagnostics.Has(DiagnosticCause::TooManyDevices)) {
-        // The library said so already; the script must not take this for success.
+        // The library's message named the cause; the script must not take this for success.
         Err << "skorvalin-cli: not every attached device could be reached, so not every device was set\n";
         succeeded = false;
     }

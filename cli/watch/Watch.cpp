@@ -29,7 +29,7 @@ bool Watch::Done() const { return OutputLost || (Options.Count && Handled >= *Op
 
 ExitStatus Watch::Run(int stop)
 {
-    Changes.TakeChanges();  // what happened before the first look is in it
+    Changes.TakeChanges();  // what happened before the first scan is in it
     Scan(!Options.NewOnly);
     if (!Done()) {
         Err << "skorvalin-cli: watching for devices to set to " << SpeedModeText(Options.SpeedMode)
@@ -127,7 +127,7 @@ void Watch::Print(QJsonObject object, const QString& text)
         record = time + u' ' + text + u'\n';
     }
     // A device set with no record is a record lost: no other device is
-    // touched, and what is left to say goes to standard error.
+    // touched, and every record left goes to standard error.
     if (!WriteRecord(Out, Err, record, OutputLost ? u"" : u"watch stops: "))
         OutputLost = true;
 }
