@@ -2,22 +2,14 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 namespace skorvalin::app {
 
 DiagnosticSink DeviceDiagnostics::Sink()
 {
-    return [this](const Diagnostic& diagnostic) {
-        if (!AlreadySaid(Said, diagnostic))
-            Said.push_back(diagnostic);
-    };
+    return [this](const Diagnostic& diagnostic) { Collector.Take(diagnostic); };
 }
 
-void DeviceDiagnostics::BeginRedetection()
-{
-    std::erase_if(Said, [](const Diagnostic& diagnostic) { return SaidOnEveryLook(diagnostic.Cause); });
-}
+void DeviceDiagnostics::BeginRedetection() { Collector.BeginScan(); }
 
 QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics)
 {

@@ -23,10 +23,10 @@ public:
     // Called before the library is asked to find its devices again.
     void BeginRedetection();
 
-    const std::vector<Diagnostic>& Current() const { return Said; }
+    const std::vector<Diagnostic>& Current() const { return Collector.Current(); }
 
 private:
-    std::vector<Diagnostic> Said;
+    DiagnosticCollector Collector;
 };
 
 // Everything said, one sentence a line.

@@ -11,7 +11,7 @@
 
 namespace skorvalin::cli {
 
-enum class CommandName { List, GetSpeed, SetSpeed, Watch, Doctor, SetupAccess, Report };
+struct CommandRow;
 
 // Which devices a command acts on: exactly one of the three.
 struct DeviceChoice {
@@ -24,7 +24,7 @@ struct DeviceChoice {
 
 // A command line that was understood, ready to run.
 struct Invocation {
-    CommandName Command = CommandName::List;
+    const CommandRow* Command = nullptr;  // the table's row
     bool Json = false;
     bool Speed = false;           // list: read each device's speed mode too
     DeviceChoice Device;
@@ -39,7 +39,7 @@ struct Invocation {
 
 // Help for the program as a whole, for one command, or for `help` itself.
 struct HelpRequest {
-    std::optional<CommandName> Command = std::nullopt;
+    const CommandRow* Command = nullptr;  // none: the program's
     bool OfHelp = false;  // "help help": the help command's own usage
 
     bool operator==(const HelpRequest&) const = default;
@@ -47,7 +47,7 @@ struct HelpRequest {
 struct VersionRequest {};
 struct UsageError {
     QString Reason;
-    std::optional<CommandName> Command = std::nullopt;  // the command whose usage to show
+    const CommandRow* Command = nullptr;  // the command whose usage to show
 };
 
 using ParsedArguments = std::variant<Invocation, HelpRequest, VersionRequest, UsageError>;
@@ -58,15 +58,12 @@ using ParsedArguments = std::variant<Invocation, HelpRequest, VersionRequest, Us
 // device is touched.
 ParsedArguments ParseArguments(const QStringList& arguments);
 
-// The command's name as typed: "get-speed".
-QString CommandWord(CommandName command);
-
 // "Usage: skorvalin-cli list [--json] [--speed]", one line per command, or
 // the one command's line.
-QString UsageText(std::optional<CommandName> command = std::nullopt);
+QString UsageText(const CommandRow* command = nullptr);
 
 // The program's help, or one command's: usage, options, exit statuses and an example.
-QString HelpText(std::optional<CommandName> command = std::nullopt);
+QString HelpText(const CommandRow* command = nullptr);
 
 // The help command's own: its usage and the commands it knows.
 QString HelpCommandText();

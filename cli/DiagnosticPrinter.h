@@ -9,25 +9,22 @@
 
 namespace skorvalin::cli {
 
-// Prints what the device library says on standard error as it is said, and
-// keeps it, so that advice can follow the cause the library gave. What the
-// library says on every look for devices is printed when it begins to hold,
-// not again at each look while it holds; once a look passes without it, it
-// is printed again when it comes back.
+// Prints what the device library says on standard error, each message when
+// it is new by the collector's rules, and keeps it, so that advice can follow
+// the cause the library gave.
 class DiagnosticPrinter {
 public:
     explicit DiagnosticPrinter(QTextStream& err) : Err(err) {}
 
     DiagnosticSink Sink();
     // Called before the library is asked to find its devices again.
-    void BeginLook();
-    const std::vector<Diagnostic>& Said() const { return Kept; }
-    bool Has(DiagnosticCause cause) const;
+    void BeginLook() { Collector.BeginScan(); }
+    const std::vector<Diagnostic>& Said() const { return Collector.Current(); }
+    bool Has(DiagnosticCause cause) const { return Collector.Has(cause); }
 
 private:
     QTextStream& Err;
-    std::vector<Diagnostic> Kept;
-    std::vector<Diagnostic> SaidThisLook;  // of those said on every look
+    DiagnosticCollector Collector;
 };
 
 }  // namespace skorvalin::cli

@@ -48,4 +48,16 @@ StatusCode FinishOutput(QTextStream& out, DescriptorOutput& device)
     return device.CloseDescriptor();
 }
 
+bool WriteRecord(QTextStream& out, QTextStream& err, const QString& record, QStringView context)
+{
+    out << record;
+    out.flush();
+    if (out.status() == QTextStream::Ok)
+        return true;
+    // Data, not an echo of a file: never cut short.
+    err << "skorvalin-cli: " << context << "this record could not be written: " << record;
+    err.flush();
+    return false;
+}
+
 }  // namespace skorvalin::cli

@@ -32,4 +32,11 @@ private:
 // Flushes `out` to its device and closes it; 0, or the code of the first failure.
 StatusCode FinishOutput(QTextStream& out, DescriptorOutput& device);
 
+// Writes one record, whole lines that stand for what was done to devices,
+// and flushes it, so that a log file or a pipe gets each as it happens. A
+// record that cannot be written is given whole on `err`, after `context`:
+// the device was changed, and the message may be the record's only copy.
+// False when it could not be written.
+bool WriteRecord(QTextStream& out, QTextStream& err, const QString& record, QStringView context = {});
+
 }  // namespace skorvalin::cli

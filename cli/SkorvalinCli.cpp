@@ -9,12 +9,16 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace skorvalin::cli;
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away must not end the program mid-command: the write
+    // then fails with EPIPE, and the command says so and keeps its records.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("skorvalin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SKORVALIN_VERSION));

@@ -57,4 +57,27 @@ inline bool AlreadySaid(const std::vector<Diagnostic>& said, const Diagnostic& d
     });
 }
 
+// What the device library has said, as a front end keeps it: each message
+// once, and a message that the library repeats at every scan only while the
+// scans still repeat it. The window shows what it holds; the CLI prints each
+// message that is new.
+class DiagnosticCollector {
+public:
+    // Keeps the message; true when it is new: neither kept already nor said
+    // by the scan before this one.
+    bool Take(const Diagnostic& diagnostic);
+
+    // Called before the library scans for devices again: what the scan repeats
+    // is set aside, and comes back, without being new, when the scan says it again.
+    void BeginScan();
+
+    // What the library said when it opened, and what its latest scan said.
+    const std::vector<Diagnostic>& Current() const { return Kept; }
+    bool Has(DiagnosticCause cause) const { return FindDiagnostic(Kept, cause) != nullptr; }
+
+private:
+    std::vector<Diagnostic> Kept;
+    std::vector<Diagnostic> LastScan;  // the repeated messages of the scan before
+};
+
 }  // namespace skorvalin

@@ -7,12 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace skorvalin::test;
 
@@ -112,9 +124,140 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenExitsWithOneAndTheSystemsText)
     }
 }
 
-// A device set with no record is a record lost: watch touches no other device.
-TEST_F(CommandLine, WatchStopsAtTheFirstRecordItCannotWrite)
+// What the program wrote on standard error, and how it ended: its exit
+// status, or 128 and the signal that killed it, as a shell gives it.
+struct PipedResult {
+    int Status = -1;  // -1: it did not end within its deadline
+    std::string Err;
+};
+
+// Runs the program with its standard output a pipe whose reader has gone
+// before the program starts, as `| head -c 10` leaves it once head has its
+// bytes: every write to it fails.
+PipedResult RunIntoClosedPipe(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& deviceFile)
 {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::string simulate = "TVRDEV_SIMULATE=" + deviceFile.string();
+    std::string locale = "LC_ALL=C";
+    char* envp[] = {simulate.data(), locale.data(), nullptr};
+
+    int output[2], errors[2];
+    if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(errors, O_CLOEXEC) != 0)
+        return {};
+    ::close(output[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The default action for SIGPIPE, as a shell leaves it, whatever the test program does.
+        ::signal(SIGPIPE, SIG_DFL);
+        if (::dup2(output[1], STDOUT_FILENO) < 0 || ::dup2(errors[1], STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    ::close(errors[1]);
+    PipedResult result;
+    char buffer[4096];
+    pollfd readable{errors[0], POLLIN, 0};
+    bool ended = false;  // standard error reached its end: the program is ending
+    while (child > 0 && !ended && ::poll(&readable, 1, 30'000) > 0) {
+        const ssize_t got = ::read(errors[0], buffer, sizeof buffer);
+        ended = got <= 0;
+        if (got > 0)
+            result.Err.append(buffer, std::size_t(got));
+    }
+    ::close(errors[0]);
+    if (child <= 0)
+        return result;
+    if (!ended)
+        ::kill(child, SIGKILL);  // its deadline passed
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!ended)
+        return result;
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// The records given on standard error after "could not be written: ", each
+// whole up to its line break; a JSON document of several lines is one record
+// up to its closing bracket.
+std::vector<std::string> LostRecords(const std::string& err)
+{
+    constexpr std::string_view kLost = "this record could not be written: ";
+    std::vector<std::string> records;
+    for (auto at = err.find(kLost); at != std::string::npos; at = err.find(kLost, at)) {
+        at += kLost.size();
+        const auto end = err[at] == '[' ? err.find("\n]\n", at) + 2 : err.find('\n', at);
+        records.push_back(err.substr(at, end - at));
+    }
+    return records;
+}
+
+struct ClosedPipeCase {
+    const char* What;
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Lost;  // the serial numbers in the records given on standard error, in order
+    bool SecondDeviceSet;
+};
+
+class ClosedPipe : public CommandLine, public ::testing::WithParamInterface<ClosedPipeCase> {};
+
+// A closed output is said on standard error with status 1, never a death by
+// SIGPIPE; no record is lost: each one that could not be written is given
+// whole on standard error. watch touches no device after its first lost
+// record; set-speed finishes what it was asked to do.
+TEST_P(ClosedPipe, IsSaidAndNoRecordIsLost)
+{
+    Program.Folder().Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x42\n"
+                                          "[Device 1]\nProductID=0x2001\nSerialNumber=0xCD\nSpeedMode=0x00\n");
+    const PipedResult result = RunIntoClosedPipe(Program.Executable(), GetParam().Arguments, DeviceFile());
+    EXPECT_EQ(result.Status, 1) << result.Err;
+    EXPECT_NE(result.Err.find("skorvalin-cli: cannot write the output: Broken pipe\n"), std::string::npos) << result.Err;
+    const std::vector<std::string> lost = LostRecords(result.Err);
+    const bool json = std::find(GetParam().Arguments.begin(), GetParam().Arguments.end(), "--json") != GetParam().Arguments.end();
+    std::vector<std::string> serials;
+    for (const std::string& record : lost) {
+        if (!json) {
+            // watch's summary names no device
+            const auto serial = record.find("SN: ");
+            serials.push_back(serial == std::string::npos ? "" : record.substr(serial + 4, 19));
+            EXPECT_TRUE(serial == std::string::npos || record.ends_with("): set to 0x80 (full speed only)")) << record;
+            continue;
+        }
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(record));
+        EXPECT_FALSE(document.isNull()) << "cut short: " << record;
+        for (const auto& value : document.isArray() ? document.array() : QJsonArray{document.object()})
+            serials.push_back(value.toObject()["serialNumber"].toString().toStdString());
+    }
+    EXPECT_EQ(serials, GetParam().Lost) << result.Err;
+    EXPECT_EQ(Devices().find("SerialNumber=0xCD\nSpeedMode=0x80\n") != std::string::npos, GetParam().SecondDeviceSet)
+        << Devices();
+    EXPECT_NE(Devices().find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos) << Devices();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ClosedPipe, ::testing::Values(
+    ClosedPipeCase{"watch", {"watch", "--set", "full"}, {"0000 0000 0000 00AB", ""}, false},
+    ClosedPipeCase{"watch json", {"watch", "--set", "full", "--json"}, {"00000000000000AB", ""}, false},
+    ClosedPipeCase{"set-speed all", {"set-speed", "--all", "full"}, {"0000 0000 0000 00AB", "0000 0000 0000 00CD"}, true},
+    ClosedPipeCase{"set-speed all json", {"set-speed", "--all", "full", "--json"}, {"00000000000000AB", "00000000000000CD"},
+                   true}),
+    CaseName());
+
+// A device set with no record is a record lost: watch touches no other
+// device, and gives the record whole on standard error, however long the
+// catalogue's name makes it.
+TEST_F(CommandLine, WatchStopsAtTheFirstRecordItCannotWriteAndGivesItWhole)
+{
+    const std::string name(120, 'N');
+    Program.Folder().Write("Skorvalin PID.ini", "[1234]\nNom=" + name + "\n");
     Program.Folder().Write("devices.ini", "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x42\n"
                                           "[Device 1]\nProductID=0x2001\nSerialNumber=0xCD\nSpeedMode=0x00\n");
     QProcess process;
@@ -122,9 +265,11 @@ TEST_F(CommandLine, WatchStopsAtTheFirstRecordItCannotWrite)
     Program.Start(process, {"watch", "--set", "full"}, Simulated);
     const CliResult result = Finish(process);
     EXPECT_EQ(result.Exit, 1) << result.Err;
-    EXPECT_NE(result.Err.find("skorvalin-cli: watch stops: this record could not be written: "
-                              "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n"),
-              std::string::npos) << result.Err;
+    const std::string record = " " + name + " (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n";
+    const auto lost = result.Err.find("skorvalin-cli: watch stops: this record could not be written: ");
+    ASSERT_NE(lost, std::string::npos) << result.Err;
+    EXPECT_EQ(result.Err.find(record, lost), result.Err.find('\n', lost) + 1 - record.size()) << result.Err;
+    EXPECT_NE(result.Err.find("watch: 1 device(s) handled, 0 failed\n", lost), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find("cannot write the output: No space left on device"), std::string::npos) << result.Err;
     EXPECT_EQ(Devices(), "[Device 0]\nProductID=0x1234\nSerialNumber=0xAB\nSpeedMode=0x80\n"
                          "[Device 1]\nProductID=0x2001\nSerialNumber=0xCD\nSpeedMode=0x00\n");
@@ -166,29 +311,54 @@ TEST_F(CommandLine, WhatTheDeviceFileSaysIsRepeatedWithinBounds)
     EXPECT_NE(result.Err.find("ignored Note=nnn"), std::string::npos) << result.Err.substr(0, 4096);
 }
 
+// A folder that every user may pass through and run programs from: the
+// build tree may lie in a home folder closed to other users, and a folder
+// for temporary files may forbid running programs.
+std::optional<std::filesystem::path> FolderOpenToEveryone()
+{
+    for (const char* candidate : {"/var/tmp", "/tmp", "/dev/shm"}) {
+        struct statvfs mounted {};
+        if (::statvfs(candidate, &mounted) != 0 || (mounted.f_flag & ST_NOEXEC))
+            continue;
+        bool passable = true;
+        for (std::filesystem::path folder = candidate; passable; folder = folder.parent_path()) {
+            struct stat info {};
+            passable = ::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IXOTH);
+            if (folder == folder.root_path())
+                break;
+        }
+        if (passable)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 // Who may write the device file is the file's own business: the user runs
-// the program, and owns neither the file nor its folder, which is closed to the user.
+// the program, and owns neither the file nor its folder, which is closed to
+// the user. The program is staged where that user may run it.
 TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can run the program as a user who owns neither the device file nor its folder";
-    const auto folder = Program.Folder().Path("devices");
+    const auto open = FolderOpenToEveryone();
+    ASSERT_TRUE(open) << "no folder that every user may run programs from";
+    const CliCopy staged(kCatalogue, *open);
+    const auto folder = staged.Folder().Path("devices");
     std::filesystem::create_directory(folder);
-    const auto file = Program.Folder().Write("devices/devices.ini", kDevices);
-    for (const auto& entry : std::filesystem::directory_iterator(Program.Folder().Path("")))
+    const auto file = staged.Folder().Write("devices/devices.ini", kDevices);
+    for (const auto& entry : std::filesystem::directory_iterator(staged.Folder().Path("")))
         ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() || ::access(entry.path().c_str(), X_OK) == 0 ? 0755 : 0644), 0);
-    ASSERT_EQ(::chmod(Program.Folder().Path("").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(staged.Folder().Path("").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-    const auto reachable = RunInChildProcess([this] { return std::to_string(::access(Program.Executable().c_str(), X_OK)); },
+    const auto reachable = RunInChildProcess([&staged] { return std::to_string(::access(staged.Executable().c_str(), X_OK)); },
                                              ChildUser::Unprivileged);
-    if (reachable != "0")
-        GTEST_SKIP() << "the unprivileged user cannot run " << Program.Executable() << ": a folder on its way is closed";
+    ASSERT_EQ(reachable, "0") << "the unprivileged user cannot run " << staged.Executable();
     QProcessEnvironment environment;
     environment.insert("TVRDEV_SIMULATE", QString::fromStdString(file.string()));
-    const CliResult result = Program.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
+    const CliResult result = staged.Run({"set-speed", "0", "full"}, environment, UnprivilegedUser());
     EXPECT_EQ(result.Exit, 0) << result.Err;
     EXPECT_EQ(result.Out, "Bridge (Device #0/SN: 0000 0000 0000 00AB): set to 0x80 (full speed only)\n");
-    EXPECT_NE(Program.Folder().Read("devices/devices.ini").find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos);
+    EXPECT_NE(staged.Folder().Read("devices/devices.ini").find("SerialNumber=0xAB\nSpeedMode=0x80\n"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 0u);
@@ -198,7 +368,7 @@ TEST_F(CommandLine, AUserWhoMayWriteTheDeviceFileSetsItWhateverItsFolderAndOwner
 
     // Where the file itself refuses the user, the advice says so, with its permissions.
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    const CliResult refused = Program.Run({"set-speed", "0", "normal"}, environment, UnprivilegedUser());
+    const CliResult refused = staged.Run({"set-speed", "0", "normal"}, environment, UnprivilegedUser());
     EXPECT_EQ(refused.Exit, 1);
     EXPECT_NE(refused.Err.find("skorvalin-cli: this user may not write the simulated device file \"" + file.string()
                                + "\" (owner root, group root, mode 0644)"),

@@ -130,6 +130,38 @@ TEST_F(WatchCommand, SetsEachDeviceAsItArrivesAndGoesOnPastAFailure)
     EXPECT_EQ(Finish(Process).Exit, 1);
 }
 
+// Two devices that look alike, of one product with one serial number, are
+// two devices: a twin plugged in beside the first is an arrival and is set,
+// and the one that leaves is one device leaving.
+TEST_F(WatchCommand, ATwinPluggedInBesideItsLookalikeIsSet)
+{
+    constexpr char kTwin[] = "[Device 3]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0x00\n";
+    Plug(kBridge);
+    Start({"watch", "--set", "full", "--json"});
+    EXPECT_EQ(Json(NextLine(Process, QProcess::StandardOutput))["deviceIndex"].toInt(), 0);
+    WaitUntilWatching();
+
+    Plug(std::string(kBridge) + kTwin);
+    QJsonObject line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "set");
+    EXPECT_EQ(line["deviceIndex"].toInt(), 3);
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000A1");
+    EXPECT_NE(Program.Folder().Read("devices.ini").find("[Device 3]\nProductID=0x1234\nSerialNumber=0xA1\nSpeedMode=0x80"),
+              std::string::npos);
+
+    Plug(kBridge);
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "left");
+    EXPECT_EQ(line["deviceIndex"].toInt(), 3);
+    EXPECT_EQ(line["serialNumber"].toString(), "00000000000000A1");
+
+    Process.terminate();
+    line = Json(NextLine(Process, QProcess::StandardOutput));
+    EXPECT_EQ(line["event"].toString(), "summary");
+    EXPECT_EQ(line["handled"].toInt(), 2);
+    EXPECT_EQ(Finish(Process).Exit, 0);
+}
+
 TEST_F(WatchCommand, CtrlCEndsItWithTheSummary)
 {
     Plug(kBridge);

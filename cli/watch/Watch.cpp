@@ -3,6 +3,7 @@
 #include "AccessAdvice.h"
 #include "Journal.h"
 #include "Json.h"
+#include "Output.h"
 #include "ResultLine.h"
 #include "SpeedMode.h"
 #include "SystemErrorText.h"
@@ -28,7 +29,7 @@ bool Watch::Done() const { return OutputLost || (Options.Count && Handled >= *Op
 
 ExitStatus Watch::Run(int stop)
 {
-    Changes.TakeChanges();  // what happened before the first look is in it
+    Changes.TakeChanges();  // what happened before the first scan is in it
     Scan(!Options.NewOnly);
     if (!Done()) {
         Err << "skorvalin-cli: watching for devices to set to " << SpeedModeText(Options.SpeedMode)
@@ -115,23 +116,20 @@ void Watch::Print(QJsonObject object, const QString& text)
                 << "; the events go to standard output only\n";
             Err.flush();
         }
-    if ((!Options.Lines && !JournalFailed) || OutputLost)
+    if (!Options.Lines && !JournalFailed)
         return;
     const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QString record;
     if (Options.Json) {
         object["time"] = time;
-        Out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        record = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + u'\n';
     } else {
-        Out << time << ' ' << text << '\n';
+        record = time + u' ' + text + u'\n';
     }
-    // A log file or a pipe gets each line as it happens.
-    Out.flush();
-    if (Out.status() != QTextStream::Ok) {
-        // A device set with no record is a record lost: no other device is touched.
+    // A device set with no record is a record lost: no other device is
+    // touched, and every record left goes to standard error.
+    if (!WriteRecord(Out, Err, record, OutputLost ? u"" : u"watch stops: "))
         OutputLost = true;
-        Err << "skorvalin-cli: watch stops: this record could not be written: " << Echo(text) << '\n';
-        Err.flush();
-    }
 }
 
 }  // namespace skorvalin::cli

@@ -26,9 +26,11 @@ struct WatchOptions {
 
 // Sets each of the maker's devices as it is plugged in: writes the byte,
 // reads it back, and prints one line per device with the time, the product,
-// the serial number and the outcome, and one line when it leaves. A device is known by its product and
-// serial number, so that one already handled is left alone until it is
-// unplugged, and handled again when it comes back.
+// the serial number and the outcome, and one line when it leaves. A device
+// is known again by its product and serial number, so that one already
+// handled is left alone until it is unplugged and handled again when it comes
+// back; two devices that look alike are still two, and a second one plugged
+// in is an arrival.
 class Watch {
 public:
     Watch(DeviceLibrary& library, DeviceWatch& changes, std::vector<TKnownPIDData> known,
@@ -36,8 +38,9 @@ public:
 
     // Runs until Count devices are handled, `stop` becomes readable (-1:
     // never), or a line cannot be written to standard output, then prints the
-    // summary line. 1 when any device failed or a line could not be written.
-    // A journal that cannot be written is said once, and every event goes on
+    // summary line. 1 when any device failed or a line could not be written;
+    // each record that could not be written goes whole to standard error.
+    // A journal that cannot be written gets one message, and every event goes on
     // to standard output as a line.
     ExitStatus Run(int stop);
 
@@ -55,11 +58,11 @@ private:
     QTextStream& Out;
     QTextStream& Err;
     WatchOptions Options;
-    std::vector<ListedDevice> Present;  // the devices attached at the last look
+    std::vector<ListedDevice> Present;  // the devices attached at the last scan
     std::vector<DeviceIdentity> PresentIdentities;  // and how each is known again
     int Handled = 0;
     int Failed = 0;
-    bool JournalFailed = false;  // said once; the lines go on
+    bool JournalFailed = false;  // one message; the lines go on
     bool OutputLost = false;     // a line could not be written: watch stops
 };
 

@@ -21,7 +21,7 @@ constexpr const char* kChoosingVariables[] = {"TVRDEV_SIMULATE", "JOURNAL_STREAM
 
 }  // namespace
 
-CliCopy::CliCopy(std::string_view catalogue) : Files(ProgramsFolder())
+CliCopy::CliCopy(std::string_view catalogue, const std::filesystem::path& parent) : Files(parent)
 {
     std::filesystem::copy_file(ExecutableDirectory() / "skorvalin-cli", Executable());
     Files.Write(kCatalogueFileName, catalogue);

@@ -19,10 +19,10 @@ struct CliResult {
 
 // A copy of the built skorvalin-cli in a folder of its own, beside a catalogue,
 // so that it reads the files that the test puts there; the folder is in
-// ProgramsFolder().
+// `parent`.
 class CliCopy {
 public:
-    explicit CliCopy(std::string_view catalogue);
+    explicit CliCopy(std::string_view catalogue, const std::filesystem::path& parent = ProgramsFolder());
 
     const TestFolder& Folder() const { return Files; }
     std::filesystem::path Executable() const { return Files.Path("skorvalin-cli"); }
