@@ -6,13 +6,18 @@
 # There in-container.sh installs the package with apt, runs the service on
 # simulated devices, upgrades the package and purges it.
 #   check-in-container.sh PACKAGE.deb
-# Skipped, saying why, without root or where systemd-nspawn cannot start.
+# Skipped, saying why, without root or where systemd-nspawn cannot start;
+# with SKORVALIN_NO_SKIP set (tools/test as root), that fails instead.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 deb=$(readlink -f "$1")
 fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "skipping the package under systemd in a container: $*"; exit 0; }
+skip() {
+    [ -z "${SKORVALIN_NO_SKIP:-}" ] || fail "the package under systemd in a container cannot run: $*"
+    echo "skipping the package under systemd in a container: $*"
+    exit 0
+}
 
 [ "$(id -u)" -eq 0 ] || skip "systemd-nspawn needs root"
 for tool in systemd-nspawn mmdebstrap; do
@@ -20,6 +25,9 @@ for tool in systemd-nspawn mmdebstrap; do
 done
 unshare --mount --propagation private true 2>/dev/null || skip "no private mount namespace can be made here"
 root=$("$here/container-root.sh") || fail "no root for the container"
+# Shared while it boots, so that no run prunes it meanwhile (container-root.sh).
+exec 9<"$root.lock"
+flock -s 9
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -48,8 +48,8 @@ for path in ./usr/bin/skorvalin ./usr/bin/skorvalin-cli './etc/skorvalin/Skorval
 done
 # The placeholder rule grants nothing; only the rule setup-access writes does.
 dpkg-deb -x "$deb" "$work/tree"
-# The build that made the package made the tests too; only the programs, and
-# the links beside them, are packaged.
+# Only the programs, and the links beside them, are packaged, whatever else
+# the build that made the package made (tests, test tools).
 programs=$(cd "$work/tree" && find usr/bin usr/lib/*/skorvalin -mindepth 1 -printf '%f\n' | LC_ALL=C sort | paste -sd,)
 [ "$programs" = "Skorvalin PID.ini,TVRDEV.ini,skorvalin,skorvalin,skorvalin-cli,skorvalin-cli" ] \
     || fail "the package's programs are not the two programs: $programs"

@@ -20,7 +20,9 @@ root=$cache/debian12-$(printf %s "$packages" | sha256sum | cut -c1-12)
 mkdir -p "$cache"
 
 exec 9>"$root.lock"
-flock -w 900 9 || { echo "another run has been making $root for 15 minutes" >&2; exit 1; }
+if [ ! -d "$root" ]; then
+    flock -w 900 9 || { echo "another run has been making $root for 15 minutes" >&2; exit 1; }
+fi
 if [ ! -d "$root" ]; then
     rm -rf "$root.partial"
     # In a mount namespace of its own, so that no mount made for the making
@@ -34,4 +36,18 @@ if [ ! -d "$root" ]; then
     fi
     mv "$root.partial" "$root"
 fi
+
+exec 9>&-
+
+# The roots of other lists of packages are older ones: each holds a few
+# hundred megabytes, so they go, unless a run is using one (a run holds the
+# root's lock while it makes it, and shares it while it boots it).
+for other in "$cache"/debian12-*; do
+    case $other in "$root"*|*.lock|*.log|*.partial) continue ;; esac
+    [ -d "$other" ] || continue
+    (
+        flock -n 9 || exit 0
+        rm -rf "$other" "$other.partial" "$other.log"
+    ) 9>"$other.lock"
+done
 echo "$root"
