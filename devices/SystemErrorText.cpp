@@ -48,9 +48,11 @@ QString ErrorText(std::uint32_t code)
     return QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size()));
 }
 
-QString FailureText(std::uint32_t code)
+QString FailureText(std::uint32_t code) { return FailureText(code, ErrorText(code)); }
+
+QString FailureText(std::uint32_t code, const QString& text)
 {
-    return QStringLiteral("ERROR ") + QString::number(code) + QStringLiteral(": ") + ErrorText(code);
+    return QStringLiteral("ERROR ") + QString::number(code) + QStringLiteral(": ") + text;
 }
 
 std::string FileErrorText(int error, std::uint64_t maxSize)

@@ -18,6 +18,9 @@ QString ErrorText(std::uint32_t code);
 // "ERROR 13: Permission denied": a failure as the activity log and the
 // command line word it, with the code as an unsigned number.
 QString FailureText(std::uint32_t code);
+// The same with the text another machine gave for the code, as a journal
+// record keeps it.
+QString FailureText(std::uint32_t code, const QString& text);
 
 // Why a file could not be read or written (an errno of SystemFile.h), as
 // every message gives it: the system's text, or this program's words for

@@ -703,6 +703,17 @@ TEST_F(JournalReport, CountsAWholeFailureEntryAsADeviceNotSet)
     EXPECT_EQ(ReportedNotSet(report), std::vector<std::string>{"00000000000000B2 station-x write failed"});
 }
 
+// The station's words for its failure are data: the collector's system may
+// word the code otherwise, or not know it at all.
+TEST_F(JournalReport, GivesEachFailureInTheWordsOfItsStation)
+{
+    Write({}, {ExportEntry(kShiftStart, FailureEntry({"SKORVALIN_ERROR_CODE=19", "SKORVALIN_ERROR_TEXT=Gerät entfernt"}))});
+
+    const Outcome run = RunReport({"--directory", Folder()});
+
+    EXPECT_NE(run.Out.find("write failed: ERROR 19: Gerät entfernt\n"), std::string::npos) << run.Out;
+}
+
 class OddEntry : public JournalReport, public ::testing::WithParamInterface<OddEntryCase> {};
 
 TEST_P(OddEntry, IsCountedAsWhatItIsAndNeverAsADevice)

@@ -168,7 +168,7 @@ void PrintReportText(const RecordScope& scope, const ReportSummary& summary, con
                                                          QString::fromStdString(device.Station)))
             << '\n'
             << Fitted(QStringLiteral("      ") + QString::fromUtf8(OutcomeWord(device.Outcome)) + QStringLiteral(": ")
-                      + FailureText(device.ErrorCode))
+                      + FailureText(device.ErrorCode, FromUtf8(device.ErrorText)))
             << '\n';
     }
 }
