@@ -77,9 +77,9 @@ QString SetupAccessAdvice()
     return QStringLiteral("run 'sudo skorvalin-cli setup-access', then unplug the device and plug it in again");
 }
 
-QString AccessAdvice(const std::vector<Diagnostic>& said)
+QString AccessAdvice(const std::vector<Diagnostic>& messages)
 {
-    const Diagnostic* simulated = FindDiagnostic(said, DiagnosticCause::Simulated);
+    const Diagnostic* simulated = FindDiagnostic(messages, DiagnosticCause::Simulated);
     if (!simulated)
         return QStringLiteral("this user may not use the device; ") + SetupAccessAdvice();
     return SimulatedAccessAdvice(simulated->File);

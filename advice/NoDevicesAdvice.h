@@ -26,12 +26,12 @@ struct NoDevicesAdvice {
     bool CauseIsSaid = false;  // the library's own sentences already say the cause
 };
 
-NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& said, const QString& settingsFile, Retry retry);
+NoDevicesAdvice AdviseOnNoDevices(const std::vector<Diagnostic>& messages, const QString& settingsFile, Retry retry);
 
 // Whether the library's messages mean that the set-up is broken, so that no
 // device can be listed whatever is attached: no vendor ID, settings or a
 // simulated device file that cannot be read, a USB that cannot be used.
-bool SetupIsBroken(const std::vector<Diagnostic>& said);
+bool SetupIsBroken(const std::vector<Diagnostic>& messages);
 
 // A file's path in double quotes, as the programs name files in messages.
 QString QuotedPath(const std::filesystem::path& file);

@@ -57,7 +57,7 @@ void HoldOrExit(QtMsgType type, const QMessageLogContext& context, const QString
         Held().push_back({type, context.category, text});
         return;
     }
-    // The first thing Qt said names the cause ("could not connect to display :1").
+    // Qt's first message names the cause ("could not connect to display :1").
     const QString cause = (Held().empty() ? text : Held().front().Text).section(u'\n', 0, 0);
     std::fprintf(stderr, "skorvalin: no display to open the window on: %s\n", qUtf8Printable(cause));
     std::_Exit(1);

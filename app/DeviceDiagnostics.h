@@ -8,14 +8,14 @@
 
 namespace skorvalin::app {
 
-// What the device library has said about the devices it lists, for the window
+// The device library's messages about the devices it lists, for the window
 // to show. The library is opened before the window, so this is made first
 // and its sink handed to the library.
 //
-// Some things are said only when the library opens (its settings, the
-// simulated file it uses); they hold for the whole run. Others are said on
-// every look for devices (a device file that cannot be read, sections left
-// out, too many devices); a redetection replaces those with what its own pass says.
+// Some messages come only when the library opens (its settings, the
+// simulated file it uses); they hold for the whole run. Others come at every
+// scan for devices (a device file that cannot be read, sections left out,
+// too many devices); a redetection replaces those with its own scan's.
 class DeviceDiagnostics {
 public:
     DiagnosticSink Sink();
@@ -29,7 +29,7 @@ private:
     DiagnosticCollector Collector;
 };
 
-// Everything said, one sentence a line.
+// Every message, one sentence a line.
 QString DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
 
 }  // namespace skorvalin::app

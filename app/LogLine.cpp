@@ -5,12 +5,12 @@
 
 namespace skorvalin::app {
 
-QString LogLineToolTip(const QString& deviceLine, QTime time, StatusCode status, const std::vector<Diagnostic>& said)
+QString LogLineToolTip(const QString& deviceLine, QTime time, StatusCode status, const std::vector<Diagnostic>& messages)
 {
     QString tip = deviceLine.isEmpty() ? QString() : QStringLiteral("About: ") + Echo(deviceLine) + QLatin1Char('\n');
     tip += QStringLiteral("At: ") + time.toString(QStringLiteral("HH:mm:ss"));
     if (IsAccessDenied(status))
-        tip += QStringLiteral("\nWhat to do: ") + AccessAdvice(said);
+        tip += QStringLiteral("\nWhat to do: ") + AccessAdvice(messages);
     return tip;
 }
 

@@ -211,8 +211,8 @@ void MainWindow::ShowWhyListed()
     QStringList notes;
     if (const auto unread = CatalogueDiagnostic(LoadedCatalogue{{}, false, CatalogueError}, CatalogueFile))
         notes << QString::fromStdString(unread->Text);
-    if (const QString said = DiagnosticsText(Diagnostics.Current()); !said.isEmpty())
-        notes << said;
+    if (const QString messages = DiagnosticsText(Diagnostics.Current()); !messages.isEmpty())
+        notes << messages;
     DeviceList->SetNotes(notes.join(QLatin1Char('\n')));
     const NoDevicesAdvice advice =
         AdviseOnNoDevices(Diagnostics.Current(), QString::fromLatin1(kUsbSettingsFileName), Retry::Redetect);
@@ -266,7 +266,7 @@ void MainWindow::RedetectAutomatically()
             DeviceList->setCurrentRow(int(found - after.begin()));
         // Otherwise line 0, if there is one, as after any redetection.
     }
-    const DeviceTurnover turnover = CompareLooks(before, after);
+    const DeviceTurnover turnover = CompareScans(before, after);
     ShowRebuilt(QTime::currentTime(), ChangeText(qsizetype(turnover.Arrived.size()), qsizetype(turnover.Left.size())));
 }
 

@@ -186,8 +186,8 @@ struct OpenedDevices {
         const std::filesystem::path catalogue = CataloguePath();
         LoadedCatalogue loaded = LoadCatalogue(catalogue);
         // Every product would otherwise be unknown without a word.
-        if (const auto said = CatalogueDiagnostic(loaded, catalogue))
-            Diagnostics.Sink()(*said);
+        if (const auto messages = CatalogueDiagnostic(loaded, catalogue))
+            Diagnostics.Sink()(*messages);
         Known = std::move(loaded.Products);
     }
 

@@ -18,8 +18,8 @@ public:
 
     DiagnosticSink Sink();
     // Called before the library is asked to find its devices again.
-    void BeginLook() { Collector.BeginScan(); }
-    const std::vector<Diagnostic>& Said() const { return Collector.Current(); }
+    void BeginScan() { Collector.BeginScan(); }
+    const std::vector<Diagnostic>& Messages() const { return Collector.Current(); }
     bool Has(DiagnosticCause cause) const { return Collector.Has(cause); }
 
 private:

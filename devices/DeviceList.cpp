@@ -96,7 +96,7 @@ DeviceIdentity IdentityOf(DeviceLibrary& library, const ListedDevice& device)
     return identity;
 }
 
-DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after)
+DeviceTurnover CompareScans(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after)
 {
     DeviceTurnover turnover;
     // At most 32 devices a scan: each device of the later scan takes the

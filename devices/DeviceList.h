@@ -95,7 +95,7 @@ struct DeviceTurnover {
     std::vector<std::size_t> Arrived;
     std::vector<std::size_t> Left;
 };
-DeviceTurnover CompareLooks(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after);
+DeviceTurnover CompareScans(const std::vector<DeviceIdentity>& before, const std::vector<DeviceIdentity>& after);
 
 // One device as listed.
 ListedDevice DescribeDevice(DeviceLibrary& library, const std::vector<TKnownPIDData>& known,

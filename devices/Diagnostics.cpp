@@ -4,17 +4,17 @@ namespace skorvalin {
 
 bool DiagnosticCollector::Take(const Diagnostic& diagnostic)
 {
-    if (AlreadySaid(Kept, diagnostic))
+    if (AlreadyKept(Kept, diagnostic))
         return false;
     Kept.push_back(diagnostic);
-    return !(SaidOnEveryLook(diagnostic.Cause) && AlreadySaid(LastScan, diagnostic));
+    return !(RepeatedAtEveryScan(diagnostic.Cause) && AlreadyKept(LastScan, diagnostic));
 }
 
 void DiagnosticCollector::BeginScan()
 {
     LastScan.clear();
     std::erase_if(Kept, [this](const Diagnostic& diagnostic) {
-        if (!SaidOnEveryLook(diagnostic.Cause))
+        if (!RepeatedAtEveryScan(diagnostic.Cause))
             return false;
         LastScan.push_back(diagnostic);
         return true;

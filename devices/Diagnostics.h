@@ -32,46 +32,46 @@ struct Diagnostic {
 
 using DiagnosticSink = std::function<void(const Diagnostic&)>;
 
-// The first of what the library said with this cause; null when it said none.
-inline const Diagnostic* FindDiagnostic(const std::vector<Diagnostic>& said, DiagnosticCause cause)
+// The first message with this cause; null when there is none.
+inline const Diagnostic* FindDiagnostic(const std::vector<Diagnostic>& messages, DiagnosticCause cause)
 {
-    const auto found = std::find_if(said.begin(), said.end(), [cause](const Diagnostic& each) { return each.Cause == cause; });
-    return found == said.end() ? nullptr : &*found;
+    const auto found = std::find_if(messages.begin(), messages.end(), [cause](const Diagnostic& each) { return each.Cause == cause; });
+    return found == messages.end() ? nullptr : &*found;
 }
 
-// Whether the library says this on every look for devices (a device file
-// that cannot be read, its parts left out, too many devices) rather than once,
-// when it opens: a program shows these as its latest look found them.
-inline bool SaidOnEveryLook(DiagnosticCause cause)
+// Whether the library repeats this at every scan for devices (a device file
+// that cannot be read, its parts left out, too many devices) rather than
+// once, when it opens: a program shows these as its latest scan found them.
+inline bool RepeatedAtEveryScan(DiagnosticCause cause)
 {
     return cause == DiagnosticCause::DeviceFileUnreadable || cause == DiagnosticCause::DeviceFileIgnored
            || cause == DiagnosticCause::TooManyDevices;
 }
 
-// Whether the library said this already, with the same cause and words: it
-// says some things on every look for devices, which a program shows once.
-inline bool AlreadySaid(const std::vector<Diagnostic>& said, const Diagnostic& diagnostic)
+// Whether the messages hold this one already, with the same cause and words:
+// the library repeats some at every scan, which a program shows once.
+inline bool AlreadyKept(const std::vector<Diagnostic>& messages, const Diagnostic& diagnostic)
 {
-    return std::any_of(said.begin(), said.end(), [&diagnostic](const Diagnostic& each) {
+    return std::any_of(messages.begin(), messages.end(), [&diagnostic](const Diagnostic& each) {
         return each.Cause == diagnostic.Cause && each.Text == diagnostic.Text;
     });
 }
 
-// What the device library has said, as a front end keeps it: each message
+// The device library's messages, as a front end keeps them: each message
 // once, and a message that the library repeats at every scan only while the
 // scans still repeat it. The window shows what it holds; the CLI prints each
 // message that is new.
 class DiagnosticCollector {
 public:
-    // Keeps the message; true when it is new: neither kept already nor said
-    // by the scan before this one.
+    // Keeps the message; true when it is new: neither kept already nor
+    // repeated from the scan before this one.
     bool Take(const Diagnostic& diagnostic);
 
     // Called before the library scans for devices again: what the scan repeats
     // is set aside, and comes back, without being new, when the scan says it again.
     void BeginScan();
 
-    // What the library said when it opened, and what its latest scan said.
+    // The messages of the library's opening and of its latest scan.
     const std::vector<Diagnostic>& Current() const { return Kept; }
     bool Has(DiagnosticCause cause) const { return FindDiagnostic(Kept, cause) != nullptr; }
 

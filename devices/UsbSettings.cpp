@@ -94,7 +94,7 @@ std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const s
         return {{DiagnosticCause::SettingsUnreadable, file,
                  Concat("Cannot read the USB settings file ", quoted, ": ",
                         FileErrorText(settings.ReadError, kMaxUsbSettingsFileSize), "; no device is listed.")}};
-    std::vector<Diagnostic> said;
+    std::vector<Diagnostic> messages;
     if (!settings.Ignored.empty()) {
         std::vector<std::string> ignored;
         for (const IgnoredSetting& value : settings.Ignored) {
@@ -102,14 +102,14 @@ std::vector<Diagnostic> SettingsDiagnostics(const UsbSettings& settings, const s
             if (value.Key == "TimeoutMs")
                 ignored.back() += Concat(", so ", std::to_string(settings.TimeoutMs), " is used");
         }
-        said.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ShortList(ignored, "; "), ".")});
+        messages.push_back({DiagnosticCause::SettingsValuesIgnored, file, Concat(quoted, ": ", ShortList(ignored, "; "), ".")});
     }
     if (settings.VendorIds.empty()) {
         std::string text = Concat(NoVendorIdText(settings), " in ", quoted, ", so no device is listed.");
         text[0] = 'N';
-        said.push_back({DiagnosticCause::NoVendorIds, file, std::move(text)});
+        messages.push_back({DiagnosticCause::NoVendorIds, file, std::move(text)});
     }
-    return said;
+    return messages;
 }
 
 std::filesystem::path UsbSettingsPath() { return ExecutableDirectory() / kUsbSettingsFileName; }

@@ -151,10 +151,10 @@ TEST_P(UnreadCatalogue, IsToldApartFromOneWithoutProducts)
     ASSERT_TRUE(GetParam().Make(path));
     const skorvalin::LoadedCatalogue loaded = skorvalin::LoadCatalogue(path);
     EXPECT_TRUE(loaded.Products.empty());
-    const auto said = skorvalin::CatalogueDiagnostic(loaded, path);
-    ASSERT_TRUE(said);
-    EXPECT_EQ(said->Text, skorvalin::test::UnreadCatalogueSentence(path, GetParam()));
-    EXPECT_EQ(said->Cause, skorvalin::DiagnosticCause::CatalogueUnread);
+    const auto messages = skorvalin::CatalogueDiagnostic(loaded, path);
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(messages->Text, skorvalin::test::UnreadCatalogueSentence(path, GetParam()));
+    EXPECT_EQ(messages->Cause, skorvalin::DiagnosticCause::CatalogueUnread);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadCatalogue, ::testing::ValuesIn(skorvalin::test::kUnreadCatalogues),

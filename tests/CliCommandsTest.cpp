@@ -168,10 +168,10 @@ TEST_F(CliCommands, AdviceForAnEmptyListIsGivenOnce)
 {
     std::filesystem::remove(Folder.Path("devices.ini"));
     EXPECT_EQ(Run([](Commands& c) { return c.GetSpeed(Index(0), false); }), kFailed);
-    const std::string said = Err();
-    EXPECT_EQ(said.find("run the command again"), said.rfind("run the command again")) << said;
-    EXPECT_NE(said.find("run the command again"), std::string::npos) << said;
-    EXPECT_EQ(said.find("is not listed"), std::string::npos) << said;
+    const std::string messages = Err();
+    EXPECT_EQ(messages.find("run the command again"), messages.rfind("run the command again")) << messages;
+    EXPECT_NE(messages.find("run the command again"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("is not listed"), std::string::npos) << messages;
 }
 
 TEST_F(CliCommands, ListWithoutSpeedReadsNoSpeedMode)

@@ -71,11 +71,11 @@ protected:
     // lies wherever the tests were built, whose path may hold any word.
     std::string SaidWithoutFolder(const CliResult& result) const
     {
-        std::string said = result.Err;
+        std::string messages = result.Err;
         const std::string folder = Program.Folder().Path("").string();
-        for (auto at = said.find(folder); at != std::string::npos; at = said.find(folder, at))
-            said.erase(at, folder.size());
-        return said;
+        for (auto at = messages.find(folder); at != std::string::npos; at = messages.find(folder, at))
+            messages.erase(at, folder.size());
+        return messages;
     }
 
     CliCopy Program{kCatalogue};
@@ -423,9 +423,9 @@ TEST_P(UnreadCatalogue, IsSaidOnceOnStandardError)
     const CliResult result = Run({"list"});
     EXPECT_EQ(result.Exit, 0) << result.Err;
     EXPECT_NE(result.Out.find("Unknown PID [1234] (Device #0"), std::string::npos) << result.Out;
-    const std::string said = "skorvalin-cli: The product catalogue \"" + catalogue.string() + "\" " + GetParam().Said
+    const std::string messages = "skorvalin-cli: The product catalogue \"" + catalogue.string() + "\" " + GetParam().Said
                              + "; every product shows as \"Unknown PID\".\n";
-    EXPECT_EQ(Count(result.Err, said), 1u) << result.Err;
+    EXPECT_EQ(Count(result.Err, messages), 1u) << result.Err;
     EXPECT_EQ(Count(SaidWithoutFolder(result), "catalogue"), 1u) << result.Err;
 }
 

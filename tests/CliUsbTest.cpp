@@ -167,10 +167,10 @@ TEST_F(CliProgramOverUsb, WatchSetsDevicesAsTheyArePluggedInAndUnplugged)
     EXPECT_EQ(line["error"].toObject()["text"].toString(), "Broken pipe");
 
     // Plugged only once the program listens, or the arrival would pass unseen.
-    auto said = NextLine(process, QProcess::StandardError);
-    while (said && said->find("watching for devices") == std::string::npos)
-        said = NextLine(process, QProcess::StandardError);
-    ASSERT_TRUE(said) << "watch never started watching";
+    auto messages = NextLine(process, QProcess::StandardError);
+    while (messages && messages->find("watching for devices") == std::string::npos)
+        messages = NextLine(process, QProcess::StandardError);
+    ASSERT_TRUE(messages) << "watch never started watching";
 
     EmulatedDevice& first = Testbed.Plug(Bridge(1));
     line = next();

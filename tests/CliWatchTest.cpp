@@ -378,7 +378,7 @@ TEST(WatchInProcess, AJournalThatCannotBeWrittenLeavesTheEventsOnStandardOutput)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can take the journal away, in a mount namespace of its own";
-    const auto said = RunInChildProcess([] {
+    const auto messages = RunInChildProcess([] {
         // The journal's socket is there, but nothing listens: a journal that
         // is missing altogether takes every entry without a word.
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
@@ -391,15 +391,15 @@ TEST(WatchInProcess, AJournalThatCannotBeWrittenLeavesTheEventsOnStandardOutput)
         const ExitStatus status = watch.Run(watch.Bus, options);
         return std::to_string(status) + "\n" + watch.Out.toStdString() + watch.Err.toStdString();
     });
-    ASSERT_TRUE(said);
-    EXPECT_EQ(said->rfind("0\n", 0), 0u) << *said;
-    EXPECT_NE(said->find("Bridge (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)\n"), std::string::npos)
-        << *said;
-    EXPECT_NE(said->find("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"), std::string::npos) << *said;
-    EXPECT_NE(said->find("watch: 2 device(s) handled, 0 failed\n"), std::string::npos) << *said;
-    const auto journal = said->find("skorvalin-cli: cannot write to the journal: ");
-    EXPECT_NE(journal, std::string::npos) << *said;
-    EXPECT_EQ(journal, said->rfind("skorvalin-cli: cannot write to the journal: ")) << *said;
+    ASSERT_TRUE(messages);
+    EXPECT_EQ(messages->rfind("0\n", 0), 0u) << *messages;
+    EXPECT_NE(messages->find("Bridge (Device #0/SN: 0000 0000 0000 00A1): set to 0x80 (full speed only)\n"), std::string::npos)
+        << *messages;
+    EXPECT_NE(messages->find("(Device #2/SN: 0000 0000 0000 00B2): set to 0x80 (full speed only)\n"), std::string::npos) << *messages;
+    EXPECT_NE(messages->find("watch: 2 device(s) handled, 0 failed\n"), std::string::npos) << *messages;
+    const auto journal = messages->find("skorvalin-cli: cannot write to the journal: ");
+    EXPECT_NE(journal, std::string::npos) << *messages;
+    EXPECT_EQ(journal, messages->rfind("skorvalin-cli: cannot write to the journal: ")) << *messages;
 }
 
 }  // namespace

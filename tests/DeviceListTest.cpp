@@ -199,7 +199,7 @@ class Turnover : public ::testing::TestWithParam<TurnoverCase> {};
 
 TEST_P(Turnover, CountsEachDeviceOnce)
 {
-    const DeviceTurnover turnover = CompareLooks(GetParam().Before, GetParam().After);
+    const DeviceTurnover turnover = CompareScans(GetParam().Before, GetParam().After);
     EXPECT_EQ(turnover.Arrived, GetParam().Arrived);
     EXPECT_EQ(turnover.Left, GetParam().Left);
 }

@@ -54,8 +54,8 @@ TEST_P(ExampleDeviceFile, ListsEverySectionAndSaysNothingAgainstIt)
 
     test::DiagnosticLog log;
     SimulatedBus bus(Example(GetParam().Name), log.Sink());
-    for (const Diagnostic& said : log.Said)
-        EXPECT_EQ(said.Cause, DiagnosticCause::Simulated) << said.Text;
+    for (const Diagnostic& messages : log.Said)
+        EXPECT_EQ(messages.Cause, DiagnosticCause::Simulated) << messages.Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ExampleDeviceFile, ::testing::Values(

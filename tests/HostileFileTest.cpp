@@ -83,11 +83,11 @@ TEST_P(SpecialFiles, AreRefusedByEveryReader)
     EXPECT_TRUE(catalogue.Products.empty());
     EXPECT_EQ(catalogue.ReadError, kNotARegularFile);
 
-    test::DiagnosticLog said;
-    SimulatedBus bus(path, said.Sink());
+    test::DiagnosticLog messages;
+    SimulatedBus bus(path, messages.Sink());
     EXPECT_EQ(bus.GetDevices(), 0u);
-    EXPECT_TRUE(said.Has(DiagnosticCause::DeviceFileUnreadable));
-    EXPECT_NE(said.Text().find(": Not a regular file; no devices are attached."), std::string::npos) << said.Text();
+    EXPECT_TRUE(messages.Has(DiagnosticCause::DeviceFileUnreadable));
+    EXPECT_NE(messages.Text().find(": Not a regular file; no devices are attached."), std::string::npos) << messages.Text();
 
     EXPECT_EQ(LoadUsbSettings(path).ReadError, kNotARegularFile);
 }
@@ -120,11 +120,11 @@ std::filesystem::path SectionAfter(const test::TestFolder& folder, std::uint64_t
 TEST(LargeFile, AboveItsLimitTheDeviceFileIsRefusedWithTheLimitNamed)
 {
     test::TestFolder folder;
-    test::DiagnosticLog said;
-    SimulatedBus bus(SectionAfter(folder, kMaxDeviceFileSize + 1, "[Device 5]\nProductID=1\n"), said.Sink());
+    test::DiagnosticLog messages;
+    SimulatedBus bus(SectionAfter(folder, kMaxDeviceFileSize + 1, "[Device 5]\nProductID=1\n"), messages.Sink());
     EXPECT_EQ(bus.GetDevices(), 0u);
-    EXPECT_NE(said.Text().find(": Larger than the limit of 64 MiB; no devices are attached."), std::string::npos)
-        << said.Text();
+    EXPECT_NE(messages.Text().find(": Larger than the limit of 64 MiB; no devices are attached."), std::string::npos)
+        << messages.Text();
 }
 
 TEST(LargeFile, AboveItsLimitTheCatalogueIsRefused)

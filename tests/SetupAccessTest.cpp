@@ -209,8 +209,8 @@ TEST_P(SetupAccessRefusal, SaysWhyAndDoesNoMoreThanItCan)
     EXPECT_EQ(Run(), GetParam().Status);
     EXPECT_EQ(RuleWritten(), GetParam().RuleWritten);
     EXPECT_EQ(UdevadmCalls(), GetParam().Udevadm);
-    const QString& said = GetParam().OnOutput ? Out : Err;
-    EXPECT_TRUE(said.contains(QString::fromUtf8(GetParam().Says))) << said.toStdString();
+    const QString& messages = GetParam().OnOutput ? Out : Err;
+    EXPECT_TRUE(messages.contains(QString::fromUtf8(GetParam().Says))) << messages.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupAccessRefusal, ::testing::Values(

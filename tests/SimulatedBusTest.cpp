@@ -305,11 +305,11 @@ TEST_P(UnreadableFile, IsNamedWithTheReason)
     test::TestFolder folder;
     const auto path = folder.Path("bus.ini");
     ASSERT_TRUE(GetParam().Make(path));
-    test::DiagnosticLog said;
-    SimulatedBus bus(path, said.Sink());
+    test::DiagnosticLog messages;
+    SimulatedBus bus(path, messages.Sink());
     EXPECT_EQ(bus.GetDevices(), 0u);
     std::vector<std::string> unreadable;
-    for (const Diagnostic& diagnostic : said.Said)
+    for (const Diagnostic& diagnostic : messages.Said)
         if (diagnostic.Cause == DiagnosticCause::DeviceFileUnreadable)
             unreadable.push_back(diagnostic.Text);
     EXPECT_EQ(unreadable, std::vector<std::string>{"Cannot read the simulated device file \"" + path.string() + "\": "
@@ -336,12 +336,12 @@ class IgnoredParts : public ::testing::TestWithParam<IgnoredCase> {};
 TEST_P(IgnoredParts, AreEachNamed)
 {
     test::TestFolder folder;
-    test::DiagnosticLog said;
+    test::DiagnosticLog messages;
     const auto file = folder.Write("bus.ini", GetParam().File);
-    SimulatedBus bus(file, said.Sink());
+    SimulatedBus bus(file, messages.Sink());
     EXPECT_EQ(bus.GetDevices(), GetParam().Devices);
     std::vector<std::string> ignored;
-    for (const Diagnostic& diagnostic : said.Said)
+    for (const Diagnostic& diagnostic : messages.Said)
         if (diagnostic.Cause == DiagnosticCause::DeviceFileIgnored)
             ignored.push_back(diagnostic.Text);
     std::vector<std::string> expected;
@@ -378,18 +378,18 @@ INSTANTIATE_TEST_SUITE_P(Files, IgnoredParts, ::testing::Values(
 TEST(SimulatedBus, RepeatsWhatItsFileSaysWithinBounds)
 {
     test::TestFolder folder;
-    test::DiagnosticLog said;
+    test::DiagnosticLog messages;
     const std::string huge(4 * kMebibyte, 'n');
     std::string file = "[Device 0]\nProductID=1\nNote=" + huge + "\n" + huge + "=1\n[" + huge + "]\n";
     for (int i = 0; i < 1000; ++i)
         file += "[Device 0]\n";
-    SimulatedBus bus(folder.Write("bus.ini", file), said.Sink());
+    SimulatedBus bus(folder.Write("bus.ini", file), messages.Sink());
     EXPECT_EQ(bus.GetDevices(), 1u);
     std::vector<std::string> ignored;
-    for (const Diagnostic& diagnostic : said.Said)
+    for (const Diagnostic& diagnostic : messages.Said)
         if (diagnostic.Cause == DiagnosticCause::DeviceFileIgnored)
             ignored.push_back(diagnostic.Text);
-    ASSERT_EQ(ignored.size(), kEchoItems + 1) << said.Text().substr(0, 2000);
+    ASSERT_EQ(ignored.size(), kEchoItems + 1) << messages.Text().substr(0, 2000);
     const std::string named = "\"" + folder.Path("bus.ini").string() + "\": ignored ";
     const std::string cut = std::string(41, 'n') + "\u2026" + std::string(38, 'n');
     EXPECT_EQ(ignored[0], named + "Note=" + cut + " in [Device 0], which is no key of a device.");

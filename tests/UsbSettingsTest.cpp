@@ -73,10 +73,10 @@ class SettingsSay : public ::testing::TestWithParam<SaidCase> {};
 
 TEST_P(SettingsSay, WhatIsWrongWithThem)
 {
-    std::vector<std::string> said;
+    std::vector<std::string> messages;
     for (const Diagnostic& diagnostic : SettingsDiagnostics(ReadUsbSettings(IniFile::Parse(GetParam().Bytes)), "F"))
-        said.push_back(diagnostic.Text);
-    EXPECT_EQ(said, GetParam().Said);
+        messages.push_back(diagnostic.Text);
+    EXPECT_EQ(messages, GetParam().Said);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsSay, ::testing::Values(
@@ -107,13 +107,13 @@ TEST(SettingsFile, AnUnreadableFileIsSaidToBeUnreadable)
     test::TestFolder folder;
     const auto path = folder.Write("TVRDEV.ini", "[USB]\nVendorIDs=abcd\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    const auto said = test::RunInChildProcess([&path] {
+    const auto messages = test::RunInChildProcess([&path] {
         test::DiagnosticLog log;
         const UsbBus bus(path, log.Sink());
         return std::to_string(LoadUsbSettings(path).ReadError) + " " + std::to_string(log.Said.size()) + " "
                + std::to_string(log.Has(DiagnosticCause::SettingsUnreadable)) + " " + log.Text();
     }, test::ChildUser::Unprivileged);
-    EXPECT_EQ(said, std::to_string(EACCES) + " 1 1 Cannot read the USB settings file \"" + path.string()
+    EXPECT_EQ(messages, std::to_string(EACCES) + " 1 1 Cannot read the USB settings file \"" + path.string()
                         + "\": " + SystemErrorText(EACCES).toStdString() + "; no device is listed.\n");
 }
 

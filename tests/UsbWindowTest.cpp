@@ -209,12 +209,12 @@ TEST_F(UsbWindow, TheNoteOfTooManyDevicesGoesWithARedetectionThatFindsNoMore)
         devices.push_back(&Testbed.Plug({0xABCD, 0x1234, QStringLiteral("%1").arg(serial, 16, 16, QChar(u'0')).toStdString(), 0}));
     OpenOnUsb();
     EXPECT_EQ(List("DeviceList")->count(), kMaxDevices);
-    const auto said = [this] { return Accessible(List("DeviceList"))->text(QAccessible::Description); };
-    EXPECT_TRUE(said().contains("33 of the maker's devices are attached")) << said().toStdString();
+    const auto messages = [this] { return Accessible(List("DeviceList"))->text(QAccessible::Description); };
+    EXPECT_TRUE(messages().contains("33 of the maker's devices are attached")) << messages().toStdString();
     Testbed.Unplug(*devices.back());
     QTest::mouseClick(Button("RedetectButton"), Qt::LeftButton);
     EXPECT_EQ(List("DeviceList")->count(), kMaxDevices);
-    EXPECT_FALSE(said().contains("maker's devices are attached")) << said().toStdString();
+    EXPECT_FALSE(messages().contains("maker's devices are attached")) << messages().toStdString();
 }
 
 // A hub with four devices: one redetection, not four. The window has taken
@@ -266,9 +266,9 @@ TEST_F(UsbWindow, AfterTheBusNumbersTheDevicesAnewTheNoteCountsWhatReallyCameAnd
 
     Testbed.Unplug(listedFirst);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #0/SN: 0000 0000 0000 0002)", "Bridge (Device #1/SN: 0000 0000 0000 0001)"}));
-    const QString said = Accessible(List("DeviceList"))->text(QAccessible::Description);
-    EXPECT_TRUE(said.contains(QRegularExpression("(^|\n)Rebuilt at \\d\\d:\\d\\d:\\d\\d: a device was unplugged$")))
-        << said.toStdString();
+    const QString messages = Accessible(List("DeviceList"))->text(QAccessible::Description);
+    EXPECT_TRUE(messages.contains(QRegularExpression("(^|\n)Rebuilt at \\d\\d:\\d\\d:\\d\\d: a device was unplugged$")))
+        << messages.toStdString();
     EXPECT_EQ(List("DeviceList")->currentRow(), 1);
     EXPECT_EQ(List("DeviceList")->currentItem()->text(), "Bridge (Device #1/SN: 0000 0000 0000 0001)");
 }

@@ -236,8 +236,8 @@ TEST_F(WindowFollows, TheListSaysWhenAndWhyItWasRebuilt)
     Open(kBridge);
     Edit(std::string(kBridge) + kAnalyser);
     ASSERT_TRUE(WaitForLines({"Bridge (Device #2/SN: 0000 0000 0000 00B2)", "Analyser (Device #5/SN: 0000 0000 0000 00A5)"}));
-    const QString said = Accessible(List("DeviceList"))->text(QAccessible::Description);
-    EXPECT_TRUE(said.contains(QRegularExpression("\nRebuilt at \\d\\d:\\d\\d:\\d\\d: a device was plugged in$"))) << said.toStdString();
+    const QString messages = Accessible(List("DeviceList"))->text(QAccessible::Description);
+    EXPECT_TRUE(messages.contains(QRegularExpression("\nRebuilt at \\d\\d:\\d\\d:\\d\\d: a device was plugged in$"))) << messages.toStdString();
     QTextDocument toolTip;
     toolTip.setHtml(List("DeviceList")->toolTip());
     EXPECT_TRUE(toolTip.toPlainText().endsWith(": a device was plugged in")) << toolTip.toPlainText().toStdString();

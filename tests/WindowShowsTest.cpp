@@ -249,9 +249,9 @@ TEST_F(WindowShows, WhatTheFilesSayIsRepeatedWithinBounds)
     Open(devices, "[1234]\nNom=" + name + "\n");
     ASSERT_EQ(Lines("DeviceList").size(), 1);
     EXPECT_LE(Lines("DeviceList")[0].size(), kLongestShownLine);
-    for (const QString& said : {List("DeviceList")->toolTip(), Description(List("DeviceList")),
+    for (const QString& messages : {List("DeviceList")->toolTip(), Description(List("DeviceList")),
                                 List("DeviceList")->item(0)->toolTip(), LineDescription("DeviceList", 0)})
-        EXPECT_LT(said.size(), 2048) << said.left(4096).toStdString();
+        EXPECT_LT(messages.size(), 2048) << messages.left(4096).toStdString();
     EXPECT_TRUE(Description(List("DeviceList")).contains("and 97 more ignored"))
         << Description(List("DeviceList")).left(4096).toStdString();
     QTest::mouseClick(Button("SetFullButton"), Qt::LeftButton);
@@ -278,9 +278,9 @@ TEST_F(WindowShows, ALineNoProductNameReachesIsShownCutAndStillNamesAndSetsItsDe
     EXPECT_EQ(lines[1], QString(200, u'A') + " (Device #5/SN: 0000 0000 0000 00A5)");
 
     // What the pointer and a screen reader are told of the line is bounded too, and names the device.
-    for (const QString& said : {Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0)}) {
-        EXPECT_LT(said.size(), 300) << said.left(400).toStdString();
-        EXPECT_TRUE(said.section('\n', 0, 0).endsWith("(Device #2/SN: 0000 0000 0000 00B2)")) << said.left(400).toStdString();
+    for (const QString& messages : {Shown(List("DeviceList")->item(0)->toolTip()), LineDescription("DeviceList", 0)}) {
+        EXPECT_LT(messages.size(), 300) << messages.left(400).toStdString();
+        EXPECT_TRUE(messages.section('\n', 0, 0).endsWith("(Device #2/SN: 0000 0000 0000 00B2)")) << messages.left(400).toStdString();
     }
     EXPECT_EQ(Accessible(List("DeviceList"))->child(0)->text(QAccessible::Name), lines[0]);
 
@@ -329,10 +329,10 @@ TEST(ShownLine, OfALongNameIsTheWholeLineCut)
 TEST_F(WindowShows, SimulatedDevicesAreSaidToBeSoWithTheirFile)
 {
     Open("[Device 0]\nProductID=0x1234\n");
-    const QString said = QStringLiteral("The devices are simulated from \"%1\"")
+    const QString messages = QStringLiteral("The devices are simulated from \"%1\"")
                              .arg(QString::fromStdString(Folder.Path("devices.ini").string()));
-    EXPECT_TRUE(Description(List("DeviceList")).contains(said)) << Description(List("DeviceList")).toStdString();
-    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains(said));
+    EXPECT_TRUE(Description(List("DeviceList")).contains(messages)) << Description(List("DeviceList")).toStdString();
+    EXPECT_TRUE(Shown(List("DeviceList")->toolTip()).contains(messages));
 }
 
 TEST_F(WindowShows, TheNoteOfIgnoredSectionsGoesWithARedetectionThatFindsNoneToIgnore)
@@ -355,10 +355,10 @@ TEST_P(UnreadableCatalogues, AreSaidInTheListsTooltip)
     ASSERT_TRUE(GetParam().Make(catalogue));
     Open("[Device 0]\nProductID=0x1234\n", std::nullopt);
     EXPECT_EQ(Lines("DeviceList"), QStringList{"Unknown PID [1234] (Device #0)"});
-    const QString said = QString::fromStdString(skorvalin::test::UnreadCatalogueSentence(catalogue, GetParam()));
-    EXPECT_EQ(Description(List("DeviceList")).startsWith(said), GetParam().WindowSaysIt)
+    const QString messages = QString::fromStdString(skorvalin::test::UnreadCatalogueSentence(catalogue, GetParam()));
+    EXPECT_EQ(Description(List("DeviceList")).startsWith(messages), GetParam().WindowSaysIt)
         << Description(List("DeviceList")).toStdString();
-    EXPECT_EQ(Shown(List("DeviceList")->toolTip()).startsWith(said), GetParam().WindowSaysIt);
+    EXPECT_EQ(Shown(List("DeviceList")->toolTip()).startsWith(messages), GetParam().WindowSaysIt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogues, ::testing::ValuesIn(skorvalin::test::kUnreadCatalogues),

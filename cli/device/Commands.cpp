@@ -68,13 +68,13 @@ void Commands::ReportFailure(const ListedDevice& device, const QString& failure,
 {
     Err << "skorvalin-cli: " << Echo(DeviceLabel(device)) << ": " << failure << '\n';
     if (IsAccessDenied(status))
-        Err << "skorvalin-cli: " << AccessAdvice(Diagnostics.Said()) << '\n';
+        Err << "skorvalin-cli: " << AccessAdvice(Diagnostics.Messages()) << '\n';
 }
 
 void Commands::ReportNoDevices()
 {
     const NoDevicesAdvice advice = AdviseOnNoDevices(
-        Diagnostics.Said(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string()), Retry::RunAgain);
+        Diagnostics.Messages(), QString::fromStdString(FileToEdit(UsbSettingsPath()).string()), Retry::RunAgain);
     // The library's own messages were printed as they came.
     Err << "skorvalin-cli: no devices are listed. " << (advice.CauseIsSaid ? QString() : advice.Why + u' ')
         << advice.Remedy << '\n';

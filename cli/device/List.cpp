@@ -14,7 +14,7 @@ ExitStatus Commands::List(bool json, bool speed)
     if (Devices.empty()) {
         ReportNoDevices();
         // An empty list is a finding when nothing is attached, a failure when nothing could be looked for.
-        succeeded = !SetupIsBroken(Diagnostics.Said());
+        succeeded = !SetupIsBroken(Diagnostics.Messages());
     }
     QJsonArray array;
     for (ListedDevice& device : Devices) {

@@ -184,15 +184,15 @@ private:
             Skip("devices", "without vendor IDs no USB device is looked at");
             return false;
         }
-        Library = OpenDeviceLibraryOn(Places.Backend, [this](const Diagnostic& diagnostic) { Said.push_back(diagnostic); });
+        Library = OpenDeviceLibraryOn(Places.Backend, [this](const Diagnostic& diagnostic) { Messages.Take(diagnostic); });
         return true;
     }
 
     // The library's messages of these causes, one sentence after the other.
-    QString SaidOf(std::initializer_list<DiagnosticCause> causes) const
+    QString MessagesOf(std::initializer_list<DiagnosticCause> causes) const
     {
         QStringList texts;
-        for (const Diagnostic& diagnostic : Said)
+        for (const Diagnostic& diagnostic : Messages.Current())
             if (std::find(causes.begin(), causes.end(), diagnostic.Cause) != causes.end())
                 texts << QString::fromStdString(diagnostic.Text);
         return texts.join(' ');
@@ -201,20 +201,20 @@ private:
     void CheckDevices(const std::vector<ListedDevice>& devices)
     {
         const bool simulated = Simulated();
-        if (FindDiagnostic(Said, DiagnosticCause::UsbUnavailable))
-            return Fail("devices", SaidOf({DiagnosticCause::UsbUnavailable}), UsbUnreachableAdvice());
+        if (Messages.Has(DiagnosticCause::UsbUnavailable))
+            return Fail("devices", MessagesOf({DiagnosticCause::UsbUnavailable}), UsbUnreachableAdvice());
         if (simulated)
             CheckDeviceFile();
         if (devices.empty() && simulated) {
-            const QString said = SaidOf({DiagnosticCause::DeviceFileUnreadable});
-            return Fail("devices", "no device on the simulated bus" + (said.isEmpty() ? QString() : ": " + said),
+            const QString messages = MessagesOf({DiagnosticCause::DeviceFileUnreadable});
+            return Fail("devices", "no device on the simulated bus" + (messages.isEmpty() ? QString() : ": " + messages),
                         DescribeDeviceAdvice(*Places.Backend.DeviceFile));
         }
         if (devices.empty())
             return Fail("devices", "no USB device with vendor ID " + VendorIdList(Settings.VendorIds) + " is attached",
                         PlugInAdvice() + AttachedUsbDevices());
-        if (FindDiagnostic(Said, DiagnosticCause::TooManyDevices))
-            return Fail("devices", SaidOf({DiagnosticCause::TooManyDevices}), TooManyDevicesAdvice());
+        if (Messages.Has(DiagnosticCause::TooManyDevices))
+            return Fail("devices", MessagesOf({DiagnosticCause::TooManyDevices}), TooManyDevicesAdvice());
         QStringList found;
         for (std::size_t i = 0; i < devices.size(); ++i) {
             const DeviceLocation location = LocateDevice(*Library, devices[i].Entry.DeviceIndex);
@@ -228,10 +228,10 @@ private:
     void CheckDeviceFile()
     {
         const QString file = QuotedPath(*Places.Backend.DeviceFile);
-        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileUnreadable))
+        if (Messages.Has(DiagnosticCause::DeviceFileUnreadable))
             return Skip("device-file", file + " cannot be read");
-        if (FindDiagnostic(Said, DiagnosticCause::DeviceFileIgnored))
-            return Fail("device-file", SaidOf({DiagnosticCause::DeviceFileIgnored}), DeviceFileAdvice());
+        if (Messages.Has(DiagnosticCause::DeviceFileIgnored))
+            return Fail("device-file", MessagesOf({DiagnosticCause::DeviceFileIgnored}), DeviceFileAdvice());
         Pass("device-file", file + ": every device section and key is used");
     }
 
@@ -246,7 +246,7 @@ private:
                 Pass("open", name + " can be used: its speed mode is " + SpeedModeText(reading.SpeedMode), name);
             else if (IsAccessDenied(reading.Status))
                 Fail("open", name + " cannot be used: " + FailureText(reading.Status),
-                     Simulated() ? AccessAdvice(Said) : UserAccessAdvice(),
+                     Simulated() ? AccessAdvice(Messages.Current()) : UserAccessAdvice(),
                      name);
             else
                 Fail("open", name + " cannot be used: " + FailureText(reading.Status), ReplugAdvice(), name);
@@ -323,7 +323,7 @@ private:
     UsbSettings Settings;
     std::vector<TKnownPIDData> Known;
     int CatalogueError = 0;
-    std::vector<Diagnostic> Said;
+    DiagnosticCollector Messages;
     std::unique_ptr<DeviceLibrary> Library;
     std::vector<QString> Names;  // each device's label, as discovery found it
     std::vector<CheckResult> Results;

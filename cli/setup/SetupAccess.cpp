@@ -77,9 +77,9 @@ int SetupAccess(const AccessSetup& setup, QTextStream& out, QTextStream& err)
 {
     const UsbSettings settings = LoadUsbSettings(setup.SettingsFile);
     // What the settings say, as the programs say it, but for the advice that follows.
-    for (const Diagnostic& said : SettingsDiagnostics(settings, FileToEdit(setup.SettingsFile)))
-        if (said.Cause != DiagnosticCause::NoVendorIds)
-            err << "skorvalin-cli: " << QString::fromStdString(said.Text) << '\n';
+    for (const Diagnostic& diagnostic : SettingsDiagnostics(settings, FileToEdit(setup.SettingsFile)))
+        if (diagnostic.Cause != DiagnosticCause::NoVendorIds)
+            err << "skorvalin-cli: " << QString::fromStdString(diagnostic.Text) << '\n';
     if (settings.ReadError)
         return kFailed;
     if (settings.VendorIds.empty()) {

@@ -2,6 +2,7 @@
 
 #include "AccessAdvice.h"
 #include "Journal.h"
+#include "JournalWords.h"
 #include "Json.h"
 #include "Output.h"
 #include "ResultLine.h"
@@ -61,13 +62,13 @@ ExitStatus Watch::Run(int stop)
 
 void Watch::PrintSummary()
 {
-    Print({{"event", "summary"}, {"handled", Handled}, {"failed", Failed}},
+    Print({{"event", QString::fromUtf8(WordsOf(WatchEvent::Summary).Word)}, {"handled", Handled}, {"failed", Failed}},
           QStringLiteral("watch: %1 device(s) handled, %2 failed").arg(Handled).arg(Failed));
 }
 
 void Watch::Scan(bool handleNew)
 {
-    Diagnostics.BeginLook();
+    Diagnostics.BeginScan();
     ForgetDevices(Library);
     std::vector<ListedDevice> devices = DetectDevices(Library, Known);
     std::vector<DeviceIdentity> identities;
@@ -76,10 +77,10 @@ void Watch::Scan(bool handleNew)
         EnsureSerial(Library, device);
         identities.push_back(IdentityOf(Library, device));
     }
-    const DeviceTurnover turnover = CompareLooks(PresentIdentities, identities);
+    const DeviceTurnover turnover = CompareScans(PresentIdentities, identities);
     for (const std::size_t gone : turnover.Left) {
         QJsonObject object = DeviceJson(Present[gone]);
-        object["event"] = QStringLiteral("left");
+        object["event"] = QString::fromUtf8(WordsOf(WatchEvent::Left).Word);
         Print(object, DeviceLabel(Present[gone]) + QStringLiteral(": unplugged"));
     }
     for (const std::size_t arrived : turnover.Arrived)
@@ -96,12 +97,12 @@ void Watch::Handle(ListedDevice& device)
     if (!setting.Succeeded())
         ++Failed;
     QJsonObject object = DeviceJson(device);
-    object["event"] = setting.Succeeded() ? QStringLiteral("set") : QStringLiteral("failed");
+    object["event"] = QString::fromUtf8(WordsOf(setting.Succeeded() ? WatchEvent::Set : WatchEvent::Failed).Word);
     AddSettingJson(object, setting);
     Print(object, DeviceLabel(device) + QStringLiteral(": ") + SettingText(setting));
     if (IsAccessDenied(setting.FailedStatus())) {
         // After the line it explains, and naming its device, since a log may hold many.
-        Err << "skorvalin-cli: " << Echo(DeviceLabel(device)) << ": " << AccessAdvice(Diagnostics.Said()) << '\n';
+        Err << "skorvalin-cli: " << Echo(DeviceLabel(device)) << ": " << AccessAdvice(Diagnostics.Messages()) << '\n';
         Err.flush();
     }
 }

@@ -65,7 +65,7 @@ std::optional<std::string> RunInChildProcess(const std::function<std::string()>&
         ::_exit(WriteAll(pipe[1], job()) ? 0 : kChildFailed);
     }
     ::close(pipe[1]);
-    std::string said;
+    std::string messages;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
@@ -73,7 +73,7 @@ std::optional<std::string> RunInChildProcess(const std::function<std::string()>&
             continue;
         if (got <= 0)
             break;
-        said.append(buffer, std::size_t(got));
+        messages.append(buffer, std::size_t(got));
     }
     ::close(pipe[0]);
     int status = 0;
@@ -82,7 +82,7 @@ std::optional<std::string> RunInChildProcess(const std::function<std::string()>&
             return std::nullopt;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    return said;
+    return messages;
 }
 
 }  // namespace skorvalin::test

@@ -58,8 +58,8 @@ std::string RunValidator(const QByteArray& json, const QString& schema)
     }
     if (validator.exitStatus() == QProcess::NormalExit && validator.exitCode() == 0)
         return {};
-    const std::string said = (validator.readAllStandardOutput() + validator.readAllStandardError()).toStdString();
-    return said.empty() ? "the validator failed without a word" : said;
+    const std::string messages = (validator.readAllStandardOutput() + validator.readAllStandardError()).toStdString();
+    return messages.empty() ? "the validator failed without a word" : messages;
 }
 
 }  // namespace
