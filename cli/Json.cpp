@@ -17,10 +17,12 @@ QJsonObject SpeedModeJson(std::uint8_t speedMode)
     return {{"byte", SpeedModeByteText(speedMode)}, {"meaning", MeaningText(speedMode)}};
 }
 
-QJsonObject ErrorJson(StatusCode status)
+QJsonObject ErrorJson(StatusCode status) { return ErrorJson(status, ErrorText(status)); }
+
+QJsonObject ErrorJson(StatusCode status, const QString& text)
 {
     // StatusCode is unsigned; widened, it stays positive in JSON's numbers.
-    return {{"code", qint64(status)}, {"text", ErrorText(status)}};
+    return {{"code", qint64(status)}, {"text", text}};
 }
 
 QJsonObject DeviceJson(const ListedDevice& device)

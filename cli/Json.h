@@ -19,6 +19,8 @@ QJsonObject SpeedModeJson(std::uint8_t speedMode);
 
 // {"code": 13, "text": "Permission denied"}; the code is never negative.
 QJsonObject ErrorJson(StatusCode status);
+// The same with the text another machine gave for the code, as a journal record keeps it.
+QJsonObject ErrorJson(StatusCode status, const QString& text);
 
 // The device as listed: deviceIndex, productId as four hexadecimal digits,
 // productName, serialNumber as 16 hexadecimal digits, and its list line.

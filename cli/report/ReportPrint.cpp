@@ -201,7 +201,7 @@ QJsonObject ReportJson(const RecordScope& scope, const ReportSummary& summary,
             {"station", QString::fromStdString(device.Station)},
             {"time", UtcTime(device.Time)},
             {"outcome", QString::fromUtf8(OutcomeWord(device.Outcome))},
-            {"error", QJsonObject{{"code", qint64(device.ErrorCode)}, {"text", QString::fromStdString(device.ErrorText)}}},
+            {"error", ErrorJson(device.ErrorCode, FromUtf8(device.ErrorText))},
         });
     return {
         {"since", UtcTime(scope.Since)},
