@@ -57,14 +57,6 @@ std::string ShortList(const std::vector<std::string>& items, std::string_view se
     return list;
 }
 
-std::string_view Trim(std::string_view text, std::string_view set)
-{
-    const std::size_t first = text.find_first_not_of(set);
-    if (first == std::string_view::npos)
-        return text.substr(text.size());  // empty, but still pointing into the text
-    return text.substr(first, text.find_last_not_of(set) - first + 1);
-}
-
 QString FromUtf8(std::string_view text)
 {
     // Without ConvertInitialBom the decoder skips the mark.

@@ -17,7 +17,26 @@ inline constexpr std::string_view kBlanks = " \t";
 inline constexpr std::string_view kIniBlanks = " \t\v\f\x1a";
 
 // The text without any of the characters in `set` at either end.
-std::string_view Trim(std::string_view text, std::string_view set = kBlanks);
+// Inline, with a plain loop over the few characters of the set: the catalogue
+// trims every line of up to 65,536 sections, and find_first_not_of would
+// search the set with a library call for each character.
+constexpr std::string_view Trim(std::string_view text, std::string_view set = kBlanks)
+{
+    const auto inSet = [set](char c) {
+        for (const char each : set)
+            if (each == c)
+                return true;
+        return false;
+    };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && inSet(text[begin]))
+        ++begin;
+    while (end > begin && inSet(text[end - 1]))
+        --end;
+    // An empty result still points into the text.
+    return text.substr(begin, end - begin);
+}
 
 // UTF-8 text as a QString, each invalid sequence a U+FFFD. A byte-order
 // mark at its start is kept as the character it is: QString::fromUtf8 drops
